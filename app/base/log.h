@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+namespace korvel {
+
+// Diagnostics are single lines on standard output, each starting with a bracketed
+// component tag. The background mode moves them to standard error so that standard
+// output carries only its machine-readable events.
+void logLine(const QString& line);
+void setLogStream(std::FILE* stream);
+
+// Lets tests capture what was logged; pass nullptr to restore the stream.
+using LogSink = void (*)(const QString& line, void* context);
+void setLogSink(LogSink sink, void* context);
+
+} // namespace korvel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/base/strings.h"
+#include "app/models/invoice_data.h"
+#include "app/models/print_job.h"
+#include "app/models/print_result.h"
+#include "app/models/printer_config.h"
+#include "app/services/invoice_source.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace korvel {
+
+// Runs one print request from the request object to the printed receipt, reporting every
+// change of the job. It never fails towards its caller: failures end as a failed job.
+class PrintOrchestrator {
+public:
+    using ApiClientFactory = std::function<std::unique_ptr<InvoiceSource>()>;
+    using PrinterLookup = std::function<PrinterConfig()>; // throws when no printer is set
+    using JobListener = std::function<void(const PrintJobPtr&)>;
+    using InvoicePrinter =
+        std::function<QCoro::Task<PrintResult>(QString address, InvoiceData invoice, int paperWidthMm)>;
+
+    PrintOrchestrator(ApiClientFactory createApiClient, PrinterLookup getPrinter, JobListener onJobUpdate,
+                      InvoicePrinter printInvoice);
+
+    QCoro::Task<PrintJobPtr> process(Json request);
+
+private:
+    void notify_(const PrintJobPtr& job) const;
+
+    ApiClientFactory createApiClient_;
+    PrinterLookup getPrinter_;
+    JobListener onJobUpdate_;
+    InvoicePrinter printInvoice_;
+};
+
+} // namespace korvel

@@ -1,0 +1,13 @@
+# Build rules every target of the project shares.
+add_library(korvel_common INTERFACE)
+target_compile_features(korvel_common INTERFACE cxx_std_20)
+target_compile_options(korvel_common INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic>
+  $<$<AND:$<CXX_COMPILER_ID:GNU,Clang>,$<BOOL:${KORVEL_WERROR}>>:-Werror>
+  $<$<CXX_COMPILER_ID:MSVC>:/W4 /utf-8>
+  $<$<AND:$<CXX_COMPILER_ID:MSVC>,$<BOOL:${KORVEL_WERROR}>>:/WX>)
+# Qt safety: no silent Latin-1 conversions, no keyword macros that clash with other libraries.
+target_compile_definitions(korvel_common INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)

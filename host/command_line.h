@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvel {
+
+// What the user asked for on the command line.
+struct CommandLine {
+    enum class Mode { Run, Background, Help, Version, Error };
+    Mode mode = Mode::Run;
+    QString errorText;
+};
+
+CommandLine parseCommandLine(const QStringList& arguments);
+QString helpText();
+QString versionText();
+
+} // namespace korvel
