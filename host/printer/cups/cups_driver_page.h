@@ -1,0 +1,16 @@
+#pragma once
+
+// Linux's counterpart of the GDI page: one PWG raster page of the image's own size at
+// its dpi, sent to the queue as image/pwg-raster. The queue "cannot take the page"
+// (switchToEscPos) when it does not accept PWG raster, as with a raw queue, or when
+// its longest custom media is shorter than the image.
+
+#include <cstdint>
+#include <string>
+
+namespace korvel::printer {
+
+bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
+                         int heightPx, int dpi, bool& switchToEscPos, std::string& errorText);
+
+} // namespace korvel::printer

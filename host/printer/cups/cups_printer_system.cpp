@@ -1,0 +1,63 @@
+#include "host/printer/printer_system.h"
+
+#include "cups_driver_page.h"
+#include "cups_queue.h"
+#include "cups_raw_spooler.h"
+#include "host/printer/raster_print_escpos.h"
+
+namespace korvel::printer {
+
+namespace {
+
+class CupsPrinterSystem final : public PrinterSystem {
+public:
+    PrinterListResult listPrinters() override
+    {
+        PrinterListResult result;
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const ipp_status_t status = cupsLastError();
+        // No queues at all is an answer, not a failure; a spooler that cannot be
+        // reached is a failure.
+        if (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+            status != IPP_STATUS_ERROR_NOT_FOUND) {
+            result.errorText = LastCupsError().text;
+            return result;
+        }
+        result.ok = true;
+        for (int i = 0; i < count; ++i) {
+            std::string name = dests[i].name;
+            if (dests[i].instance != nullptr) {
+                name += "/";
+                name += dests[i].instance;
+            }
+            result.names.push_back(std::move(name));
+        }
+        cupsFreeDests(count, dests);
+        return result;
+    }
+
+    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
+                         int heightPx, int dpi, bool& switchToEscPos,
+                         std::string& errorText) override
+    {
+        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos,
+                                   errorText);
+    }
+
+    bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
+                     int heightPx, std::string& errorText) override
+    {
+        CupsRawSpooler spooler;
+        return RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PrinterSystem> MakeOsPrinterSystem()
+{
+    return std::make_unique<CupsPrinterSystem>();
+}
+
+} // namespace korvel::printer

@@ -1,0 +1,82 @@
+#include "cups_raw_spooler.h"
+
+#include "cups_queue.h"
+
+namespace korvel::printer {
+
+CupsRawSpooler::~CupsRawSpooler()
+{
+    close();
+}
+
+void CupsRawSpooler::takeCupsError()
+{
+    const CupsError e = LastCupsError();
+    lastError_ = e.number;
+    lastErrorText_ = e.text;
+}
+
+bool CupsRawSpooler::open(const std::string& printerName)
+{
+    CupsError error;
+    cups_dest_t* dest = OpenCupsQueue(printerName, error);
+    if (dest == nullptr) {
+        lastError_ = error.number;
+        lastErrorText_ = error.text;
+        return false;
+    }
+    printerName_ = dest->name;
+    cupsFreeDests(1, dest);
+    return true;
+}
+
+bool CupsRawSpooler::startDoc(const std::string& docName)
+{
+    jobId_ = cupsCreateJob(CUPS_HTTP_DEFAULT, printerName_.c_str(), docName.c_str(), 0, nullptr);
+    if (jobId_ == 0) {
+        takeCupsError();
+        return false;
+    }
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, docName.c_str(),
+                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+        takeCupsError();
+        // A job without its document would sit in the queue for ever.
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, 0);
+        jobId_ = 0;
+        return false;
+    }
+    documentOpen_ = true;
+    return true;
+}
+
+bool CupsRawSpooler::write(const std::uint8_t* data, std::size_t size, std::size_t& written)
+{
+    written = 0;
+    if (!documentOpen_) {
+        return false;
+    }
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), size) !=
+        HTTP_STATUS_CONTINUE) {
+        takeCupsError();
+        return false;
+    }
+    written = size;
+    return true;
+}
+
+void CupsRawSpooler::endDoc()
+{
+    if (documentOpen_) {
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, printerName_.c_str());
+        documentOpen_ = false;
+    }
+    jobId_ = 0;
+}
+
+void CupsRawSpooler::close()
+{
+    endDoc();
+    printerName_.clear();
+}
+
+} // namespace korvel::printer

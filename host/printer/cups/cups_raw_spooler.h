@@ -1,0 +1,34 @@
+#pragma once
+
+// A RAW job through CUPS: the destination is looked up on open, the job is created
+// and its one document started on startDoc, each write streams into that document.
+
+#include "host/printer/raw_spooler.h"
+
+#include <string>
+
+namespace korvel::printer {
+
+class CupsRawSpooler final : public RawSpooler {
+public:
+    ~CupsRawSpooler() override;
+
+    bool open(const std::string& printerName) override;
+    bool startDoc(const std::string& docName) override;
+    bool write(const std::uint8_t* data, std::size_t size, std::size_t& written) override;
+    void endDoc() override;
+    void close() override;
+    unsigned long lastError() const override { return lastError_; }
+    std::string lastErrorText() const override { return lastErrorText_; }
+
+private:
+    void takeCupsError();
+
+    std::string printerName_;
+    int jobId_ = 0;
+    bool documentOpen_ = false;
+    unsigned long lastError_ = 0;
+    std::string lastErrorText_;
+};
+
+} // namespace korvel::printer

@@ -1,0 +1,162 @@
+#include "printer_channel.h"
+
+#include "printer_list.h"
+#include "printer_thread.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace korvel::printer {
+
+namespace {
+
+ChannelReply listPrinters(PrinterSystem& system)
+{
+    PrinterListResult result = system.listPrinters();
+    if (!result.ok) {
+        return ChannelReply::error("ENUM_FAILED", "EnumPrinters failed");
+    }
+    ChannelList names;
+    names.reserve(result.names.size());
+    for (std::string& name : result.names) {
+        names.emplace_back(std::move(name));
+    }
+    return ChannelReply::success(std::move(names));
+}
+
+const ChannelValue* find(const ChannelMap& map, const char* key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+const std::int32_t* positiveInt32(const ChannelValue* value)
+{
+    const std::int32_t* i = value->as<std::int32_t>();
+    return i != nullptr && *i > 0 ? i : nullptr;
+}
+
+ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
+{
+    const ChannelMap* map = args.as<ChannelMap>();
+    if (map == nullptr) {
+        return ChannelReply::error("INVALID_ARGS", "Expected map");
+    }
+    const ChannelValue* nameValue = find(*map, "printerName");
+    const ChannelValue* pixelsValue = find(*map, "pixels");
+    const ChannelValue* widthValue = find(*map, "widthPx");
+    const ChannelValue* heightValue = find(*map, "heightPx");
+    const ChannelValue* dpiValue = find(*map, "dpi");
+    if (!nameValue || !pixelsValue || !widthValue || !heightValue || !dpiValue) {
+        return ChannelReply::error("MISSING_ARGS",
+                                   "printerName, pixels, widthPx, heightPx, dpi required");
+    }
+    const std::string* name = nameValue->as<std::string>();
+    const ChannelBytes* pixels = pixelsValue->as<ChannelBytes>();
+    const std::int32_t* width = positiveInt32(widthValue);
+    const std::int32_t* height = positiveInt32(heightValue);
+    const std::int32_t* dpi = positiveInt32(dpiValue);
+    if (!name || !pixels || !width || !height || !dpi) {
+        return ChannelReply::error("INVALID_TYPES", "Type mismatch or zero values");
+    }
+    // Unsigned 64 bits: (2^31 - 1)^2 * 4 still fits, a signed product need not.
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(*width) * static_cast<std::uint64_t>(*height) * 4u;
+    if (static_cast<std::uint64_t>(pixels->size()) < needed) {
+        return ChannelReply::error("INVALID_PIXELS", "pixels buffer too small");
+    }
+
+    std::string errorText;
+    bool switchToEscPos = false;
+    if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos,
+                               errorText)) {
+        return ChannelReply::success(true);
+    }
+    if (!switchToEscPos) {
+        return ChannelReply::error("GDI_FAILED", errorText);
+    }
+    if (system.printEscPos(*name, pixels->data(), *width, *height, errorText)) {
+        return ChannelReply::success(true);
+    }
+    return ChannelReply::error("PRINT_FAILED", errorText);
+}
+
+// The slot: one channel at a time; replacing it lets the old one finish its queue.
+std::mutex slotMutex;
+std::shared_ptr<PrinterThread> slot;
+
+} // namespace
+
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args,
+                               PrinterSystem& system)
+{
+    if (method == "listPrinters") {
+        return listPrinters(system);
+    }
+    if (method == "rasterPrint") {
+        return rasterPrint(args, system);
+    }
+    return ChannelReply::notImplemented("No implementation found for method " + method +
+                                        " on channel " + kPrinterChannelName);
+}
+
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args)
+{
+    const std::unique_ptr<PrinterSystem> system = MakeOsPrinterSystem();
+    return HandlePrinterCall(method, args, *system);
+}
+
+void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
+{
+    if (!system) {
+        system = MakeOsPrinterSystem();
+    }
+    auto channel = std::make_shared<PrinterThread>(
+        [system = std::shared_ptr<PrinterSystem>(std::move(system))](
+            const std::string& method, const ChannelValue& args) {
+            return HandlePrinterCall(method, args, *system);
+        });
+    std::shared_ptr<PrinterThread> previous;
+    {
+        const std::lock_guard lock(slotMutex);
+        previous = std::exchange(slot, std::move(channel));
+    }
+    // previous (if last owner) drains its queue and joins here, outside the lock.
+}
+
+void ReleasePrinterChannel()
+{
+    std::shared_ptr<PrinterThread> previous;
+    {
+        const std::lock_guard lock(slotMutex);
+        previous = std::exchange(slot, nullptr);
+    }
+}
+
+bool HasPrinterChannel()
+{
+    const std::lock_guard lock(slotMutex);
+    return slot != nullptr;
+}
+
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply)
+{
+    std::shared_ptr<PrinterThread> channel;
+    {
+        const std::lock_guard lock(slotMutex);
+        channel = slot;
+    }
+    if (!channel) {
+        onReply(ChannelReply::notImplemented("No implementation found for method " + method +
+                                             " on channel " + kPrinterChannelName));
+        return;
+    }
+    channel->post(std::move(method), std::move(args), std::move(onReply));
+}
+
+PrinterListResult ListPrinters()
+{
+    return MakeOsPrinterSystem()->listPrinters();
+}
+
+} // namespace korvel::printer

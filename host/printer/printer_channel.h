@@ -1,0 +1,50 @@
+#pragma once
+
+// The host's printer channel "com.velmora/printer": "listPrinters" and "rasterPrint".
+//
+// HandlePrinterCall is the synchronous handler: it validates, prints and returns
+// the one reply. The application side does not call it directly; it calls
+// InvokePrinterMethod, which queues the call for the single printer thread so OS
+// print calls may block there without holding the Qt main loop. Calls run one at a
+// time in arrival order and the reply callback runs on the printer thread: the
+// caller marshals it back to its own loop and applies its own deadline.
+
+#include "channel_value.h"
+#include "printer_system.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korvel::printer {
+
+inline constexpr char kPrinterChannelName[] = "com.velmora/printer";
+
+// Validates and serves one call with the given OS layer. args is null when the call
+// carries no arguments. Pixels are read in place; nothing is kept afterwards.
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args,
+                               PrinterSystem& system);
+
+// The same against the platform's own printing.
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args);
+
+using ReplyCallback = std::function<void(ChannelReply)>;
+
+// Puts a new channel into the process-wide slot, freeing the one that was there
+// (its queued calls still run before its thread ends). A null system means the
+// platform's own printing.
+void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system = nullptr);
+
+// Empties the slot (calls already queued still get their replies). For tests and
+// orderly shut-down; the slot is also released when the process exits.
+void ReleasePrinterChannel();
+
+bool HasPrinterChannel();
+
+// Queues one call on the registered channel's printer thread; args (and so the
+// pixel buffer) move with the call and are freed after the reply. onReply runs
+// exactly once, on the printer thread; without a registered channel it runs at
+// once on the calling thread with a not-implemented reply.
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply);
+
+} // namespace korvel::printer

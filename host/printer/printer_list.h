@@ -1,0 +1,13 @@
+#pragma once
+
+// The printers the operating system knows: CUPS destinations on Linux,
+// EnumPrintersW level 1 on Windows. Also what the printer settings screen offers.
+
+#include "printer_system.h"
+
+namespace korvel::printer {
+
+// Names in the OS's order; ok is false (with errorText) when the OS listing failed.
+PrinterListResult ListPrinters();
+
+} // namespace korvel::printer

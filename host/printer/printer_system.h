@@ -1,0 +1,41 @@
+#pragma once
+
+// The operating system's printing as the channel sees it. One implementation per
+// platform (win32/: spooler and GDI; cups/: libcups), chosen by CMake; tests hand
+// the channel a fake so every reply can be reached without a printer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvel::printer {
+
+struct PrinterListResult {
+    bool ok = false;
+    std::vector<std::string> names; // in the order the OS reported them
+    std::string errorText;          // when !ok
+};
+
+class PrinterSystem {
+public:
+    virtual ~PrinterSystem() = default;
+
+    virtual PrinterListResult listPrinters() = 0;
+
+    // The driver page: one page of the image's own size at dpi. Sets switchToEscPos
+    // (and returns false) only when the driver cannot take a page that long.
+    // printerName is UTF-8; a Windows implementation converts it to UTF-16.
+    virtual bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra,
+                                 int widthPx, int heightPx, int dpi, bool& switchToEscPos,
+                                 std::string& errorText) = 0;
+
+    // The same pixels as ESC/POS raster bands in a RAW job.
+    virtual bool printEscPos(const std::string& printerName, const std::uint8_t* bgra,
+                             int widthPx, int heightPx, std::string& errorText) = 0;
+};
+
+// The platform's own printing (Windows spooler and GDI, or CUPS).
+std::unique_ptr<PrinterSystem> MakeOsPrinterSystem();
+
+} // namespace korvel::printer

@@ -1,0 +1,76 @@
+#include "raster_print_escpos.h"
+
+#include "escpos_stream.h"
+
+#include <vector>
+
+namespace korvel::printer {
+
+std::string ErrSuffix(unsigned long number, const std::string& text)
+{
+    std::string s = "(err=" + std::to_string(number) + ")";
+    if (!text.empty()) {
+        s += ": " + text;
+    }
+    return s;
+}
+
+namespace {
+
+std::string errOf(const RawSpooler& spooler)
+{
+    return ErrSuffix(spooler.lastError(), spooler.lastErrorText());
+}
+
+bool writeAll(RawSpooler& spooler, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t written = 0;
+    return spooler.write(data, size, written) && written >= size;
+}
+
+} // namespace
+
+bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName,
+                       const std::uint8_t* bgra, int widthPx, int heightPx,
+                       std::string& errorText)
+{
+    // GS v 0 cannot describe a longer row; sending a truncated size would print
+    // garbage and report success, so refuse before any job exists.
+    if (EscPosBytesPerRow(widthPx) > kEscPosMaxBytesPerRow) {
+        errorText = "EscPos: image too wide for GS v 0 (" + std::to_string(widthPx) + " px)";
+        return false;
+    }
+    if (!spooler.open(printerName)) {
+        errorText = "EscPos: OpenPrinter failed " + errOf(spooler);
+        return false;
+    }
+    if (!spooler.startDoc(kDocumentName)) {
+        errorText = "EscPos: StartDocPrinter failed " + errOf(spooler);
+        spooler.close();
+        return false;
+    }
+    if (!writeAll(spooler, kEscPosInitialise.data(), kEscPosInitialise.size())) {
+        errorText = "EscPos: write ESC@ failed";
+        spooler.endDoc();
+        spooler.close();
+        return false;
+    }
+    for (int start = 0; start < heightPx; start += kEscPosMaxBandRows) {
+        const std::vector<std::uint8_t> band = BuildEscPosBand(bgra, widthPx, heightPx, start);
+        if (!writeAll(spooler, band.data(), band.size())) {
+            // Bands already written stay in the job; ending it (not deleting it)
+            // still sends them, but no cut follows.
+            errorText = "EscPos: WriteBytes raster chunk failed " + errOf(spooler);
+            spooler.endDoc();
+            spooler.close();
+            return false;
+        }
+    }
+    std::size_t ignored = 0;
+    spooler.write(kEscPosCut.data(), kEscPosCut.size(), ignored);
+    spooler.endDoc();
+    spooler.close();
+    return true;
+}
+
+} // namespace korvel::printer
