@@ -1,0 +1,161 @@
+#include "app/services/settings_service.h"
+
+#include "app/base/app_exception.h"
+#include "app/services/settings_keys.h"
+#include "korvel/version.h"
+
+#include <QCoroSignal>
+
+namespace korvel {
+
+namespace keys = settings_keys;
+
+SettingsService::SettingsService()
+    : SettingsService([] { return std::make_unique<IniPreferencesStore>(); }, createPlatformTokenVault())
+{
+}
+
+SettingsService::SettingsService(StoreOpener openStore, std::unique_ptr<TokenVault> vault)
+    : openStore_(std::move(openStore))
+    , vault_(std::move(vault))
+    , port_(keys::kDefaultPort)
+{
+}
+
+SettingsService::~SettingsService() = default;
+
+QString SettingsService::normalizeUrl(const QString& url)
+{
+    QString result = url.trimmed();
+    if (result.endsWith(u'/')) {
+        result.chop(1);
+    }
+    return result;
+}
+
+PreferencesStore& SettingsService::store_()
+{
+    if (!storeHandle_) {
+        throw AppException(QStringLiteral("Settings are not loaded yet"));
+    }
+    return *storeHandle_;
+}
+
+QCoro::Task<void> SettingsService::load()
+{
+    struct MarkEnded {
+        SettingsService* self;
+        ~MarkEnded()
+        {
+            self->loadFinished_ = true;
+            Q_EMIT self->loadEnded();
+        }
+    } markEnded{this};
+
+    storeHandle_ = openStore_();
+    PreferencesStore& store = *storeHandle_;
+    apiUrl_ = store.getText(keys::apiUrl).value_or(QString::fromUtf8(kDefaultApiUrl));
+    const QString storedToken = store.getText(keys::apiToken).value_or(QString());
+    if (!storedToken.isEmpty()) {
+        legacyClearToken_ = !TokenVault::isProtected(storedToken);
+        const QString token = co_await vault_->reveal(storedToken);
+        apiToken_ = token;
+    }
+    port_ = store.getInt(keys::serverPort).value_or(keys::kDefaultPort);
+    vendorName_ = store.getText(keys::vendorName).value_or(QString());
+    vendorEmail_ = store.getText(keys::vendorEmail).value_or(QString());
+    printer_ = PrinterConfig::tryParse(store.getText(keys::printerConfig));
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::waitUntilLoaded()
+{
+    if (!loadFinished_) {
+        co_await qCoro(this, &SettingsService::loadEnded);
+    }
+}
+
+QCoro::Task<void> SettingsService::writeToken_()
+{
+    PreferencesStore& store = store_();
+    if (apiToken_.isEmpty()) {
+        // An empty token is no secret; nothing is left behind in the vault either.
+        co_await vault_->erase();
+        store.setText(keys::apiToken, QString());
+    } else {
+        const QString stored = co_await vault_->protect(apiToken_);
+        store.setText(keys::apiToken, stored);
+    }
+    legacyClearToken_ = false;
+}
+
+QCoro::Task<void> SettingsService::upgradeLegacyToken_()
+{
+    if (legacyClearToken_) {
+        co_await writeToken_();
+    }
+}
+
+QCoro::Task<void> SettingsService::setApiSettings(QString url, QString token)
+{
+    apiUrl_ = normalizeUrl(url);
+    apiToken_ = token.trimmed();
+    store_().setText(keys::apiUrl, apiUrl_);
+    co_await writeToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::saveLoginResult(QString url, QString token, QString businessName,
+                                                   QString email)
+{
+    apiUrl_ = normalizeUrl(url);
+    apiToken_ = token.trimmed();
+    vendorEmail_ = email.trimmed();
+    if (vendorName_.isEmpty()) {
+        vendorName_ = businessName.trimmed();
+    }
+    store_().setText(keys::apiUrl, apiUrl_);
+    co_await writeToken_();
+    store_().setText(keys::vendorEmail, vendorEmail_);
+    if (!vendorName_.isEmpty()) {
+        store_().setText(keys::vendorName, vendorName_);
+    }
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::setPrinter(PrinterConfig printer)
+{
+    printer_ = std::move(printer);
+    store_().setText(keys::printerConfig, printer_->toJsonString());
+    co_await upgradeLegacyToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::setPort(qint64 port)
+{
+    port_ = port;
+    store_().setInt(keys::serverPort, port_);
+    co_await upgradeLegacyToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::setVendorName(QString name)
+{
+    vendorName_ = name.trimmed();
+    store_().setText(keys::vendorName, vendorName_);
+    co_await upgradeLegacyToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::clearAuth()
+{
+    apiToken_.clear();
+    vendorEmail_.clear();
+    store_().remove(keys::apiToken);
+    store_().remove(keys::vendorEmail);
+    legacyClearToken_ = false;
+    co_await vault_->erase();
+    notify_();
+}
+
+} // namespace korvel

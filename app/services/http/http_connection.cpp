@@ -1,0 +1,226 @@
+#include "app/services/http/http_connection.h"
+
+#include "app/base/app_exception.h"
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http.hpp>
+
+#include <sstream>
+
+namespace korvel::http {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+struct Connection::Parser {
+    explicit Parser(const Limits& limits)
+    {
+        parser.body_limit(limits.maxBodyBytes);
+        parser.header_limit(limits.maxHeaderBytes);
+        parser.eager(true);
+    }
+    bhttp::request_parser<bhttp::string_body> parser;
+};
+
+namespace {
+
+// The socket stops reading from the network when this much is waiting; a client that sends
+// faster than we answer is held back by TCP instead of filling our memory.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+
+QByteArray toBytes(beast::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+Request toRequest(bhttp::request<bhttp::string_body>&& message)
+{
+    Request request;
+    request.method = QString::fromLatin1(toBytes(message.method_string()));
+    const QByteArray target = toBytes(message.target());
+    const qsizetype query = target.indexOf('?');
+    request.path = QString::fromUtf8(query < 0 ? target : target.left(query));
+    for (const auto& field : message) {
+        request.headers.emplace_back(toBytes(field.name_string()), toBytes(field.value()));
+    }
+    std::string& body = message.body();
+    request.body = QByteArray(body.data(), static_cast<qsizetype>(body.size()));
+    return request;
+}
+
+QByteArray serialize(const Response& response, bool keepAlive, bool head)
+{
+    // A HEAD reply carries the headers the GET reply would have, its length included, and no body.
+    bhttp::response<bhttp::empty_body> header;
+    header.version(11);
+    header.result(static_cast<unsigned>(response.status));
+    for (const auto& [name, value] : response.headers) {
+        header.set(beast::string_view(name.constData(), static_cast<size_t>(name.size())),
+                   beast::string_view(value.constData(), static_cast<size_t>(value.size())));
+    }
+    header.set(bhttp::field::content_length, std::to_string(response.body.size()));
+    header.keep_alive(keepAlive);
+    std::ostringstream out;
+    out << header.base();
+    const std::string text = out.str();
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    if (!head) {
+        bytes += response.body;
+    }
+    return bytes;
+}
+
+} // namespace
+
+Connection::Connection(QTcpSocket* socket, RequestHandler handler, ResponseFilter filter, Limits limits,
+                       QObject* parent)
+    : QObject(parent)
+    , socket_(socket)
+    , handler_(std::move(handler))
+    , filter_(std::move(filter))
+    , limits_(limits)
+    , parser_(std::make_unique<Parser>(limits_))
+{
+    socket->setParent(this);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    idleTimer_.setSingleShot(true);
+    connect(&idleTimer_, &QTimer::timeout, this, [this] {
+        if (!busy_) {
+            abort();
+        }
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead_);
+    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError || !busy_) {
+            deleteLater();
+        }
+    });
+    restartIdleTimer_();
+    // Bytes may have arrived before we connected to readyRead.
+    QMetaObject::invokeMethod(this, &Connection::onReadyRead_, Qt::QueuedConnection);
+}
+
+Connection::~Connection() = default;
+
+void Connection::abort()
+{
+    closing_ = true;
+    if (socket_) {
+        socket_->abort();
+    }
+    deleteLater();
+}
+
+void Connection::restartIdleTimer_() { idleTimer_.start(limits_.idleTimeout); }
+
+void Connection::onReadyRead_()
+{
+    if (busy_ || closing_ || !socket_) {
+        return;
+    }
+    input_ += socket_->readAll();
+    restartIdleTimer_();
+    processInput_();
+}
+
+void Connection::processInput_()
+{
+    while (!busy_ && !closing_ && !input_.isEmpty()) {
+        beast::error_code ec;
+        const std::size_t used =
+            parser_->parser.put(boost::asio::const_buffer(input_.constData(), static_cast<size_t>(input_.size())), ec);
+        input_.remove(0, static_cast<qsizetype>(used));
+
+        if (ec == bhttp::error::need_more) {
+            ec = {};
+        }
+        if (ec == bhttp::error::body_limit) {
+            rejectAndClose_(413, QStringLiteral("Request body too large"));
+            return;
+        }
+        if (ec) {
+            rejectAndClose_(400, QStringLiteral("Bad request: ") + QString::fromStdString(ec.message()));
+            return;
+        }
+        auto& parser = parser_->parser;
+        if (parser.is_done()) {
+            bhttp::request<bhttp::string_body> message = parser.release();
+            parser_ = std::make_unique<Parser>(limits_);
+            continueSent_ = false;
+            const bool keepAlive = message.keep_alive();
+            const bool head = message.method() == bhttp::verb::head;
+            busy_ = true;
+            idleTimer_.stop();
+            serve_(toRequest(std::move(message)), keepAlive, head);
+            return;
+        }
+        if (parser.is_header_done() && !continueSent_) {
+            const auto expect = parser.get()[bhttp::field::expect];
+            if (beast::iequals(expect, "100-continue")) {
+                continueSent_ = true;
+                socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+        }
+        if (used == 0) {
+            return; // waiting for more bytes
+        }
+    }
+    // The header is read by now even when no body byte has arrived yet.
+    if (!busy_ && !closing_ && parser_->parser.is_header_done() && !continueSent_) {
+        const auto expect = parser_->parser.get()[bhttp::field::expect];
+        if (beast::iequals(expect, "100-continue")) {
+            continueSent_ = true;
+            socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+    }
+}
+
+void Connection::rejectAndClose_(int status, const QString& message)
+{
+    Json body = Json::object();
+    body["success"] = false;
+    body["error"] = ss(message);
+    write_(Response::json(body, status), false, false);
+}
+
+QCoro::Task<void> Connection::serve_(Request request, bool keepAlive, bool head)
+{
+    QPointer<Connection> self(this);
+    Response response;
+    try {
+        Response handled = co_await handler_(std::move(request));
+        response = std::move(handled);
+    } catch (const std::exception& e) {
+        response = Response::json(Json{{"success", false}, {"error", ss(errorText(e))}}, 500);
+    }
+    if (!self || closing_) {
+        co_return; // the client left, or the server was stopped
+    }
+    busy_ = false;
+    write_(std::move(response), keepAlive, head);
+    if (!closing_) {
+        restartIdleTimer_();
+        if (socket_) {
+            input_ += socket_->readAll();
+        }
+        processInput_();
+    }
+}
+
+void Connection::write_(Response response, bool keepAlive, bool head)
+{
+    if (!socket_) {
+        return;
+    }
+    if (filter_) {
+        filter_(response);
+    }
+    socket_->write(serialize(response, keepAlive, head));
+    // Hand the bytes to the system now: work scheduled after this reply must not go first.
+    socket_->flush();
+    if (!keepAlive) {
+        closing_ = true;
+        idleTimer_.stop();
+        socket_->disconnectFromHost();
+    }
+}
+
+} // namespace korvel::http

@@ -1,0 +1,222 @@
+#include "app/services/local_http_server.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace korvel {
+
+using http::Request;
+using http::Response;
+
+namespace {
+
+Response jsonError(const QString& message, int status)
+{
+    Json body = Json::object();
+    body["success"] = false;
+    body["error"] = ss(message);
+    return Response::json(body, status);
+}
+
+Response jsonMessage(const char* message, int status)
+{
+    Json body = Json::object();
+    body["success"] = true;
+    body["message"] = message;
+    return Response::json(body, status);
+}
+
+// Runs an owner callback on the next turn of the event loop, after the reply has gone out.
+// Failures were the callback's to report; they never reach the HTTP client.
+void runDetached(std::function<QCoro::Task<void>()> work)
+{
+    QTimer::singleShot(0, [work = std::move(work)]() mutable {
+        [](std::function<QCoro::Task<void>()> w) -> QCoro::Task<void> {
+            try {
+                co_await w();
+            } catch (const std::exception&) {
+            }
+        }(std::move(work));
+    });
+}
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits limits, QObject* parent)
+    : QObject(parent)
+    , port_(port)
+    , callbacks_(std::move(callbacks))
+    , limits_(limits)
+{
+    buildRoutes_();
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+bool LocalHttpServer::isListening() const { return listener_ && listener_->isListening(); }
+
+void LocalHttpServer::addCorsHeaders(Response& response)
+{
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    response.setHeader("Access-Control-Allow-Headers", "Content-Type, Authorization");
+}
+
+void LocalHttpServer::buildRoutes_()
+{
+    // Non-coroutine lambdas: each call starts a member coroutine whose frame holds its own copy
+    // of the request.
+    auto bind = [this](QCoro::Task<Response> (LocalHttpServer::*method)(Request)) {
+        return [this, method](Request request) { return (this->*method)(std::move(request)); };
+    };
+    router_.add(QStringLiteral("GET"), QStringLiteral("/health"), bind(&LocalHttpServer::health_));
+    router_.add(QStringLiteral("GET"), QStringLiteral("/status"), bind(&LocalHttpServer::status_));
+    router_.add(QStringLiteral("GET"), QStringLiteral("/open-settings"), bind(&LocalHttpServer::openSettings_));
+    router_.add(QStringLiteral("POST"), QStringLiteral("/print"), bind(&LocalHttpServer::print_));
+    router_.add(QStringLiteral("POST"), QStringLiteral("/configure"), bind(&LocalHttpServer::configure_));
+    router_.addAnyPath(QStringLiteral("OPTIONS"), bind(&LocalHttpServer::preflight_));
+}
+
+QCoro::Task<void> LocalHttpServer::start()
+{
+    auto listener = std::make_unique<QTcpServer>();
+    if (port_ < 0 || port_ > 65535) {
+        throw AppException(QStringLiteral("Invalid port %1").arg(port_));
+    }
+    if (!listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_))) {
+        throw AppException(
+            QStringLiteral("Could not listen on 0.0.0.0:%1: %2").arg(port_).arg(listener->errorString()));
+    }
+    connect(listener.get(), &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection_);
+    listener_ = std::move(listener);
+    co_return;
+}
+
+QCoro::Task<void> LocalHttpServer::stop()
+{
+    if (listener_) {
+        listener_->close();
+        listener_.reset();
+    }
+    for (auto* connection : findChildren<http::Connection*>(Qt::FindDirectChildrenOnly)) {
+        connection->abort();
+    }
+    co_return;
+}
+
+void LocalHttpServer::onNewConnection_()
+{
+    while (listener_ && listener_->hasPendingConnections()) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        new http::Connection(
+            socket, [this](Request request) { return handle_(std::move(request)); }, &LocalHttpServer::addCorsHeaders,
+            limits_, this);
+    }
+}
+
+QCoro::Task<Response> LocalHttpServer::handle_(Request request)
+{
+    // The cross-origin middleware: a preflight is answered here whatever its path; everything
+    // else goes to the router. The headers themselves are added to every reply by the connection.
+    if (request.method == u"OPTIONS") {
+        Response preflight = co_await preflight_(std::move(request));
+        co_return preflight;
+    }
+    Response routed = co_await router_.route(std::move(request));
+    co_return routed;
+}
+
+QCoro::Task<Response> LocalHttpServer::health_(Request)
+{
+    Json body = Json::object();
+    body["status"] = "ok";
+    body["service"] = "velmora";
+    body["version"] = "1.0.0";
+    body["platform"] = "windows";
+    body["printer_configured"] = callbacks_.isPrinterConfigured ? callbacks_.isPrinterConfigured() : false;
+    co_return Response::json(body);
+}
+
+QCoro::Task<Response> LocalHttpServer::status_(Request)
+{
+    Json body = Json::object();
+    body["status"] = "running";
+    body["port"] = port_;
+    body["platform"] = "windows";
+    co_return Response::json(body);
+}
+
+QCoro::Task<Response> LocalHttpServer::openSettings_(Request)
+{
+    if (callbacks_.onOpenSettings) {
+        runDetached(callbacks_.onOpenSettings);
+    }
+    co_return jsonMessage("Opening printer settings", 200);
+}
+
+QCoro::Task<Response> LocalHttpServer::print_(Request request)
+{
+    try {
+        Json object = request.jsonObject();
+        const auto type = object.find("type");
+        const auto id = object.find("id");
+        if (type == object.end() || type->is_null() || id == object.end() || id->is_null()) {
+            co_return jsonError(QStringLiteral("Missing required fields: type, id"), 400);
+        }
+        if (callbacks_.onPrint) {
+            runDetached([onPrint = callbacks_.onPrint, object = std::move(object)] { return onPrint(object); });
+        }
+        co_return jsonMessage("Print job queued", 202);
+    } catch (const std::exception& e) {
+        co_return jsonError(errorText(e), 500);
+    }
+}
+
+QCoro::Task<Response> LocalHttpServer::configure_(Request request)
+{
+    QString url;
+    QString token;
+    try {
+        const Json object = request.jsonObject();
+        const auto urlMember = object.find("api_url");
+        const auto tokenMember = object.find("api_token");
+        if (urlMember != object.end() && !urlMember->is_null()) {
+            url = jsonToText(*urlMember);
+        }
+        if (tokenMember != object.end() && !tokenMember->is_null()) {
+            token = jsonToText(*tokenMember);
+        }
+    } catch (const std::exception& e) {
+        co_return jsonError(errorText(e), 500);
+    }
+    if (url.isEmpty() || token.isEmpty()) {
+        co_return jsonError(QStringLiteral("Missing api_url or api_token"), 400);
+    }
+    const QString origin = QString::fromUtf8(request.header("Origin").value_or(QByteArray()));
+    // Copy the callback: the server may be stopped and deleted while it runs.
+    const auto onConfigure = callbacks_.onConfigure;
+    try {
+        if (onConfigure) {
+            co_await onConfigure(url, token, origin);
+        }
+    } catch (const ForbiddenError& e) {
+        co_return jsonError(e.message(), 403);
+    } catch (const std::exception& e) {
+        co_return jsonError(errorText(e), 500);
+    }
+    co_return jsonMessage("Settings updated", 200);
+}
+
+QCoro::Task<Response> LocalHttpServer::preflight_(Request request)
+{
+    Response response = Response::empty(200);
+    // Browsers ask before a public page may call a service on the private network.
+    if (request.header("Access-Control-Request-Private-Network").value_or(QByteArray()).trimmed().toLower() ==
+        "true") {
+        response.setHeader("Access-Control-Allow-Private-Network", "true");
+    }
+    co_return response;
+}
+
+} // namespace korvel

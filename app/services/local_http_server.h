@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/base/app_exception.h"
+#include "app/base/strings.h"
+#include "app/services/http/http_connection.h"
+#include "app/services/http/router.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
+
+namespace korvel {
+
+// Thrown by the configure callback when a change of backend is not allowed; the reply is 403.
+class ForbiddenError : public AppException {
+public:
+    using AppException::AppException;
+};
+
+// The door through which the web billing application asks for prints. It answers a handful
+// of routes with small JSON replies, allows any web page to call it, and hands the real work
+// to its owner's callbacks.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<QCoro::Task<void>(Json request)> onPrint;
+        // The request's Origin header goes along, so the owner can ask before a page repoints
+        // the backend.
+        std::function<QCoro::Task<void>(QString url, QString token, QString origin)> onConfigure;
+        std::function<QCoro::Task<void>()> onOpenSettings;
+        std::function<bool()> isPrinterConfigured;
+    };
+
+    LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits limits = {}, QObject* parent = nullptr);
+    ~LocalHttpServer() override;
+
+    qint64 port() const { return port_; }
+    bool isListening() const;
+
+    // Listens on 0.0.0.0:port; throws with the socket's error text when it cannot.
+    QCoro::Task<void> start();
+    // Closes the listener and drops open connections; requests in flight are abandoned.
+    QCoro::Task<void> stop();
+
+    // Every reply carries these (404s and errors too).
+    static void addCorsHeaders(http::Response& response);
+
+private:
+    void buildRoutes_();
+    void onNewConnection_();
+    QCoro::Task<http::Response> handle_(http::Request request);
+
+    QCoro::Task<http::Response> health_(http::Request request);
+    QCoro::Task<http::Response> status_(http::Request request);
+    QCoro::Task<http::Response> openSettings_(http::Request request);
+    QCoro::Task<http::Response> print_(http::Request request);
+    QCoro::Task<http::Response> configure_(http::Request request);
+    QCoro::Task<http::Response> preflight_(http::Request request);
+
+    qint64 port_;
+    Callbacks callbacks_;
+    http::Limits limits_;
+    http::Router router_;
+    std::unique_ptr<QTcpServer> listener_;
+};
+
+} // namespace korvel

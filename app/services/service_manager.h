@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/models/print_job.h"
+#include "app/services/local_http_server.h"
+#include "app/services/print_orchestrator.h"
+#include "app/services/settings_service.h"
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+// Owns the local HTTP server and the print pipeline, and holds the service state the home
+// screen shows: whether it runs and why not, the LAN address, the last job and the print count.
+class ServiceManager : public QObject {
+    Q_OBJECT
+public:
+    // The IPv4 addresses of each network interface, in the system's order.
+    using InterfaceLister = std::function<QList<QList<QHostAddress>>()>;
+    // Asked before /configure may move the service to another backend: the calling page's
+    // Origin and the new URL → allowed or not.
+    using ConsentCallback = std::function<QCoro::Task<bool>(QString origin, QString newUrl)>;
+    using ApiClientMaker = std::function<std::unique_ptr<InvoiceSource>(QString baseUrl, QString token)>;
+
+    struct Dependencies {
+        ApiClientMaker makeApiClient;
+        PrintOrchestrator::InvoicePrinter printInvoice;
+        InterfaceLister listInterfaces; // the system's interfaces when empty
+        http::Limits httpLimits;
+    };
+
+    ServiceManager(SettingsService& settings, Dependencies dependencies, QObject* parent = nullptr);
+    ~ServiceManager() override;
+
+    bool isRunning() const { return isRunning_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    const std::optional<QString>& localIp() const { return localIp_; }
+    const PrintJobPtr& lastJob() const { return lastJob_; }
+    qint64 printCount() const { return printCount_; }
+    // The configured port, which may differ from the running server's until it restarts.
+    qint64 port() const { return settings_.port(); }
+    LocalHttpServer* server() const { return server_.get(); }
+
+    void setOnOpenSettings(std::function<QCoro::Task<void>()> callback) { onOpenSettings_ = std::move(callback); }
+    void setConsentCallback(ConsentCallback callback) { consent_ = std::move(callback); }
+
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> restartService();
+    QCoro::Task<void> onSettingsChanged();
+
+    // The state message of a start attempt without a vendor token.
+    static QString notLoggedInMessage();
+    static QList<QList<QHostAddress>> systemInterfaces();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> startWindowsServer_();
+    void buildOrchestrator_();
+    QCoro::Task<void> handleWindowsPrint_(Json request);
+    QCoro::Task<void> handleConfigure_(QString url, QString token, QString origin);
+    void resolveLocalIp_();
+    void onJobUpdate_(const PrintJobPtr& job);
+    void notify_() { Q_EMIT changed(); }
+
+    SettingsService& settings_;
+    Dependencies deps_;
+    std::unique_ptr<LocalHttpServer> server_;
+    std::shared_ptr<PrintOrchestrator> orchestrator_;
+    bool isRunning_ = false;
+    std::optional<QString> localIp_;
+    PrintJobPtr lastJob_;
+    std::optional<QString> errorMessage_;
+    qint64 printCount_ = 0;
+    std::function<QCoro::Task<void>()> onOpenSettings_;
+    ConsentCallback consent_;
+};
+
+// Same scheme, host and port (the port a scheme implies counts as given).
+bool sameOrigin(const QString& a, const QString& b);
+
+} // namespace korvel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/models/printer_config.h"
+#include "app/services/preferences_store.h"
+#include "app/services/token_vault.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+// Every setting that survives a restart. Read once by load(), kept in memory, each change
+// written through at once; observers hear changed() after every change.
+class SettingsService : public QObject {
+    Q_OBJECT
+public:
+    using StoreOpener = std::function<std::unique_ptr<PreferencesStore>()>;
+
+    // Production: the user's INI file and the platform's token vault.
+    SettingsService();
+    SettingsService(StoreOpener openStore, std::unique_ptr<TokenVault> vault);
+    ~SettingsService() override;
+
+    const QString& apiUrl() const { return apiUrl_; }
+    const QString& apiToken() const { return apiToken_; }
+    qint64 port() const { return port_; }
+    const QString& vendorName() const { return vendorName_; }
+    const QString& vendorEmail() const { return vendorEmail_; }
+    const std::optional<PrinterConfig>& printer() const { return printer_; }
+
+    bool isApiConfigured() const { return !apiUrl_.isEmpty(); }
+    bool isLoggedIn() const { return !apiToken_.isEmpty(); }
+
+    // True once load() has ended, whether it succeeded or not.
+    bool isLoadFinished() const { return loadFinished_; }
+
+    // Failures (the store cannot be opened, a value of the wrong kind) end load without
+    // notifying; fields not yet read keep their construction values.
+    QCoro::Task<void> load();
+    // Completes when load() has ended; at once if it already has.
+    QCoro::Task<void> waitUntilLoaded();
+
+    QCoro::Task<void> setApiSettings(QString url, QString token);
+    QCoro::Task<void> saveLoginResult(QString url, QString token, QString businessName, QString email);
+    QCoro::Task<void> setPrinter(PrinterConfig printer);
+    QCoro::Task<void> setPort(qint64 port);
+    QCoro::Task<void> setVendorName(QString name);
+    QCoro::Task<void> clearAuth();
+
+    // Trimmed, with one trailing "/" removed.
+    static QString normalizeUrl(const QString& url);
+
+Q_SIGNALS:
+    void changed();
+    void loadEnded();
+
+private:
+    PreferencesStore& store_();
+    QCoro::Task<void> writeToken_();
+    QCoro::Task<void> upgradeLegacyToken_();
+    void notify_() { Q_EMIT changed(); }
+
+    StoreOpener openStore_;
+    std::unique_ptr<TokenVault> vault_;
+    std::unique_ptr<PreferencesStore> storeHandle_;
+    QString apiUrl_;
+    QString apiToken_;
+    qint64 port_;
+    QString vendorName_;
+    QString vendorEmail_;
+    std::optional<PrinterConfig> printer_;
+    bool loadFinished_ = false;
+    // A clear-text token from an earlier installation: protected at the next write.
+    bool legacyClearToken_ = false;
+};
+
+} // namespace korvel

@@ -1,0 +1,22 @@
+#include "app/services/token_vault.h"
+
+namespace korvel {
+
+QCoro::Task<QString> MemoryTokenVault::protect(QString token)
+{
+    token_ = std::move(token);
+    co_return kProtectedMarker + QStringLiteral("memory");
+}
+
+QCoro::Task<QString> MemoryTokenVault::reveal(QString stored)
+{
+    co_return isProtected(stored) ? token_ : stored;
+}
+
+QCoro::Task<void> MemoryTokenVault::erase()
+{
+    token_.clear();
+    co_return;
+}
+
+} // namespace korvel

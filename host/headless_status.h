@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/services/service_manager.h"
+#include "app/services/settings_service.h"
+
+#include <QObject>
+
+namespace korvel {
+
+// What the program wires into the service manager: the billing backend client and the
+// printer bridge.
+ServiceManager::Dependencies defaultServiceDependencies();
+
+// Without a window, the service state is reported as log lines whenever it changes.
+class HeadlessStatus : public QObject {
+public:
+    HeadlessStatus(SettingsService& settings, ServiceManager& manager);
+
+private:
+    void report_();
+
+    ServiceManager& manager_;
+    QString lastReport_;
+};
+
+} // namespace korvel
