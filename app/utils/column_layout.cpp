@@ -1,0 +1,164 @@
+#include "app/utils/column_layout.h"
+
+#include "app/utils/text_wrap.h"
+#include "app/utils/win_ansi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel::receipt {
+namespace {
+
+// Lines of one text, wrapped for its box but not yet placed.
+struct WrappedText {
+    QStringList lines;
+    const TextNode* node = nullptr;
+
+    double height() const { return static_cast<double>(lines.size()) * node->style.lineHeight(); }
+};
+
+int charsThatFit(double width, const TextStyle& style)
+{
+    // The tolerance keeps a box of exactly n characters from losing one to rounding.
+    return static_cast<int>(std::floor(width / style.charWidth() + 1e-6));
+}
+
+WrappedText wrap(const TextNode& node, double boxWidth)
+{
+    return {wrapText(toPrintable(node.text), charsThatFit(boxWidth, node.style)), &node};
+}
+
+// The width of the widest line when nothing wraps.
+double naturalWidth(const TextNode& node)
+{
+    qsizetype widest = 0;
+    for (const QStringView line : QStringView(toPrintable(node.text)).split(u'\n')) {
+        widest = std::max(widest, line.size());
+    }
+    return static_cast<double>(widest) * node.style.charWidth();
+}
+
+class Placer {
+public:
+    Placer(PageLayout& page, double x, double width) : page_(page), x_(x), width_(width) {}
+
+    double y = 0;
+
+    void place(const LayoutNode& node)
+    {
+        std::visit([this](const auto& n) { placeNode(n); }, node);
+    }
+
+private:
+    void placeNode(const TextNode& node)
+    {
+        const WrappedText text = wrap(node, width_);
+        emitText(text, x_, width_, y);
+        y += text.height();
+    }
+
+    void placeNode(const SpacerNode& node) { y += node.height; }
+
+    void placeNode(const RuleNode&)
+    {
+        add(RuleRun{x_, y, width_, kRuleThickness});
+        y += kRuleThickness;
+    }
+
+    void placeNode(const RowNode& row)
+    {
+        const std::vector<double> widths = cellWidths(row);
+        std::vector<WrappedText> texts(row.cells.size());
+        double height = 0;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            if (row.cells[i].text) {
+                texts[i] = wrap(*row.cells[i].text, widths[i]);
+                height = std::max(height, texts[i].height());
+            }
+        }
+        double cellX = x_;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            if (texts[i].node != nullptr) {
+                emitText(texts[i], cellX, widths[i], y + (height - texts[i].height()) / 2);
+            }
+            cellX += widths[i];
+        }
+        y += height;
+    }
+
+    std::vector<double> cellWidths(const RowNode& row) const
+    {
+        std::vector<double> widths(row.cells.size(), 0.0);
+        double used = 0;
+        int flexTotal = 0;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const RowCell& cell = row.cells[i];
+            if (cell.sizing == RowCell::Sizing::fixed) {
+                widths[i] = cell.width;
+            } else if (cell.sizing == RowCell::Sizing::natural) {
+                // A natural cell wider than what remains is held to the row and wraps inside.
+                widths[i] = cell.text ? std::min(naturalWidth(*cell.text), std::max(0.0, width_ - used)) : 0.0;
+            } else {
+                flexTotal += std::max(0, cell.flex);
+            }
+            used += widths[i];
+        }
+        const double rest = std::max(0.0, width_ - used);
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            if (row.cells[i].sizing == RowCell::Sizing::flex && flexTotal > 0) {
+                widths[i] = rest * std::max(0, row.cells[i].flex) / flexTotal;
+            }
+        }
+        return widths;
+    }
+
+    void emitText(const WrappedText& text, double boxX, double boxWidth, double top)
+    {
+        const TextStyle& style = text.node->style;
+        double lineTop = top;
+        for (const QString& line : text.lines) {
+            if (!line.isEmpty()) {
+                const double lineWidth = static_cast<double>(line.size()) * style.charWidth();
+                const double free = std::max(0.0, boxWidth - lineWidth);
+                double lineX = boxX;
+                if (text.node->align == Align::center) {
+                    lineX += free / 2;
+                } else if (text.node->align == Align::right) {
+                    lineX += free;
+                }
+                add(TextRun{line, style, lineX, lineTop, lineTop + style.ascent(), lineWidth});
+            }
+            lineTop += style.lineHeight();
+        }
+    }
+
+    void add(PlacedBlock block)
+    {
+        const double top = std::visit([](const auto& b) { return b.top; }, block);
+        if (top < page_.height) {
+            page_.blocks.push_back(std::move(block));
+        }
+    }
+
+    PageLayout& page_;
+    double x_;
+    double width_;
+};
+
+} // namespace
+
+PageLayout layoutPage(const Column& column, double pageWidth, double pageHeight)
+{
+    PageLayout page;
+    page.width = pageWidth;
+    page.height = pageHeight;
+    Placer placer(page, kMarginLeft, std::max(0.0, pageWidth - kMarginLeft - kMarginRight));
+    placer.y = kMarginTop;
+    for (const LayoutNode& node : column) {
+        placer.place(node);
+    }
+    page.contentBottom = placer.y;
+    return page;
+}
+
+} // namespace korvel::receipt

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/utils/layout_tree.h"
+
+namespace korvel::receipt {
+
+// Positions a column on a page: the column starts at the top margin and is stretched between
+// the left and right margins. Text is made printable and wrapped here; blocks that start below
+// the page end are dropped (the page cuts the content there).
+PageLayout layoutPage(const Column& column, double pageWidth, double pageHeight = kPageHeight);
+
+} // namespace korvel::receipt

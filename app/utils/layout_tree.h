@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/utils/receipt_style.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace korvel::receipt {
+
+enum class Align { left, center, right };
+
+// What the receipt is made of, before anything has a position.
+struct TextNode {
+    QString text;
+    TextStyle style;
+    Align align = Align::left;
+};
+
+struct SpacerNode {
+    double height = 0;
+};
+
+// A solid black line of kRuleThickness across the full content width.
+struct RuleNode {};
+
+// One cell of a row. Fixed and natural cells are laid out first; flex cells share what is left
+// in proportion to their flex. A cell without text is an empty gap.
+struct RowCell {
+    enum class Sizing { fixed, natural, flex };
+    Sizing sizing = Sizing::flex;
+    double width = 0; // fixed cells only
+    int flex = 1;     // flex cells only
+    std::optional<TextNode> text;
+
+    static RowCell gap(double width) { return {Sizing::fixed, width, 0, std::nullopt}; }
+    static RowCell natural(TextNode text) { return {Sizing::natural, 0, 0, std::move(text)}; }
+    static RowCell flexible(int flex, TextNode text) { return {Sizing::flex, 0, flex, std::move(text)}; }
+};
+
+// Cells side by side, each centred vertically against the tallest.
+struct RowNode {
+    std::vector<RowCell> cells;
+};
+
+using LayoutNode = std::variant<TextNode, SpacerNode, RuleNode, RowNode>;
+// Children follow each other top to bottom with no gap and take the full content width.
+using Column = std::vector<LayoutNode>;
+
+// What the PDF writer paints: everything positioned in points from the page's top-left corner.
+struct TextRun {
+    QString text; // only characters the standard fonts can encode
+    TextStyle style;
+    double x = 0;
+    double top = 0;
+    double baseline = 0;
+    double width = 0;
+};
+
+struct RuleRun {
+    double x = 0;
+    double top = 0;
+    double width = 0;
+    double height = kRuleThickness;
+};
+
+using PlacedBlock = std::variant<TextRun, RuleRun>;
+
+struct PageLayout {
+    double width = 0;
+    double height = kPageHeight;
+    std::vector<PlacedBlock> blocks; // top to bottom, in the order the column produced them
+    double contentBottom = 0;        // where the column ended; may lie below the page end
+};
+
+} // namespace korvel::receipt

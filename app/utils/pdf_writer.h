@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/utils/layout_tree.h"
+
+#include <QByteArray>
+
+namespace korvel::receipt {
+
+// Paints a laid-out page into a one-page PDF with libharu. Courier and Courier-Bold are
+// referenced by name with WinAnsiEncoding and never embedded. Throws AppException when
+// libharu reports an error.
+QByteArray writePdf(const PageLayout& page);
+
+} // namespace korvel::receipt
