@@ -1,0 +1,58 @@
+#pragma once
+
+#include "host/printer/printer_system.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvel::printer::test {
+
+// Scripted outcomes for both print paths; records what reached them.
+class FakePrinterSystem final : public PrinterSystem {
+public:
+    PrinterListResult list{true, {}, {}};
+    bool driverOk = true;
+    bool driverSwitch = false;
+    std::string driverError;
+    bool escPosOk = true;
+    std::string escPosError;
+    std::function<void()> onPrint; // runs inside printDriverPage
+
+    std::vector<std::string> calls;
+    std::string printerName;
+    const std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, dpi = 0;
+    std::string errorSeenByEscPos;
+
+    PrinterListResult listPrinters() override
+    {
+        calls.push_back("list");
+        return list;
+    }
+    bool printDriverPage(const std::string& name, const std::uint8_t* bgra, int w, int h, int d,
+                         bool& switchToEscPos, std::string& errorText) override
+    {
+        calls.push_back("driver");
+        printerName = name, pixels = bgra, width = w, height = h, dpi = d;
+        if (onPrint) {
+            onPrint();
+        }
+        switchToEscPos = driverSwitch;
+        errorText = driverError;
+        return driverOk;
+    }
+    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h,
+                     std::string& errorText) override
+    {
+        calls.push_back("escpos");
+        printerName = name, pixels = bgra, width = w, height = h;
+        errorSeenByEscPos = errorText;
+        if (!escPosOk) {
+            errorText = escPosError;
+        }
+        return escPosOk;
+    }
+};
+
+} // namespace korvel::printer::test

@@ -1,0 +1,178 @@
+#include "fake_printer_system.h"
+#include "host/printer/printer_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace korvel::printer {
+namespace {
+
+using test::FakePrinterSystem;
+
+ChannelMap validArgs(int width = 4, int height = 3)
+{
+    return ChannelMap{
+        {"printerName", std::string("Receipt ✓")},
+        {"pixels", ChannelBytes(static_cast<std::size_t>(width) * height * 4, 0)},
+        {"widthPx", std::int32_t{width}},
+        {"heightPx", std::int32_t{height}},
+        {"dpi", std::int32_t{203}},
+    };
+}
+
+ChannelMap with(ChannelMap args, const std::string& key, ChannelValue value)
+{
+    args[key] = std::move(value);
+    return args;
+}
+
+ChannelMap without(ChannelMap args, const std::string& key)
+{
+    args.erase(key);
+    return args;
+}
+
+TEST(HandlePrinterCall, ValidatesInOrderWithExactCodesAndMessages)
+{
+    const std::string invalidArgs = "INVALID_ARGS:Expected map";
+    const std::string missing = "MISSING_ARGS:printerName, pixels, widthPx, heightPx, dpi required";
+    const std::string types = "INVALID_TYPES:Type mismatch or zero values";
+    const std::string pixels = "INVALID_PIXELS:pixels buffer too small";
+    struct Case {
+        const char* name;
+        ChannelValue args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no arguments", ChannelValue(), invalidArgs},
+        {"a list", ChannelList{ChannelValue(std::int32_t{1})}, invalidArgs},
+        {"a string", ChannelValue("x"), invalidArgs},
+        {"no dpi", without(validArgs(), "dpi"), missing},
+        {"no dpi and width a string", with(without(validArgs(), "dpi"), "widthPx", "576"), missing},
+        {"no printerName", without(validArgs(), "printerName"), missing},
+        {"null is present", with(validArgs(), "dpi", ChannelValue()), types},
+        {"width int64", with(validArgs(), "widthPx", std::int64_t{4}), types},
+        {"width double", with(validArgs(), "widthPx", 4.0), types},
+        {"width string", with(validArgs(), "widthPx", "4"), types},
+        {"dpi 0", with(validArgs(), "dpi", std::int32_t{0}), types},
+        {"height -1", with(validArgs(), "heightPx", std::int32_t{-1}), types},
+        {"name not a string", with(validArgs(), "printerName", ChannelBytes{65}), types},
+        {"pixels a list", with(validArgs(), "pixels", ChannelList{std::int32_t{0}}), types},
+        {"pixels a string", with(validArgs(), "pixels", std::string(48, '\0')), types},
+        {"one byte short", with(validArgs(), "pixels", ChannelBytes(47)), pixels},
+        {"empty pixels", with(validArgs(), "pixels", ChannelBytes()), pixels},
+        // 65536 * 65536 * 4 overflows 32 bits to 0: only 64-bit arithmetic catches it.
+        {"product beyond 32 bits",
+         with(with(validArgs(), "widthPx", std::int32_t{65536}), "heightPx", std::int32_t{65536}),
+         pixels},
+        {"largest sizes", with(with(validArgs(), "widthPx", std::int32_t{2147483647}), "heightPx",
+                               std::int32_t{2147483647}),
+         pixels},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinterSystem system;
+        const ChannelReply reply = HandlePrinterCall("rasterPrint", c.args, system);
+        ASSERT_TRUE(reply.isError());
+        EXPECT_EQ(reply.code + ":" + reply.message, c.expected);
+        EXPECT_FALSE(reply.details.has_value());
+        EXPECT_TRUE(system.calls.empty());
+    }
+}
+
+TEST(HandlePrinterCall, PixelsOfExactSizeOrLongerAreReadInPlace)
+{
+    for (std::size_t extra : {0u, 1u, 100u}) {
+        FakePrinterSystem system;
+        ChannelValue args = with(validArgs(), "pixels", ChannelBytes(48 + extra, 7));
+        args.as<ChannelMap>()->emplace("ignored", 1.5);
+        const ChannelReply reply = HandlePrinterCall("rasterPrint", args, system);
+        ASSERT_TRUE(reply.isSuccess());
+        EXPECT_EQ(reply.value, ChannelValue(true));
+        EXPECT_EQ(system.calls, std::vector<std::string>{"driver"});
+        EXPECT_EQ(system.printerName, "Receipt ✓");
+        EXPECT_EQ(system.pixels, args.as<ChannelMap>()->at("pixels").as<ChannelBytes>()->data());
+        EXPECT_EQ(system.width, 4);
+        EXPECT_EQ(system.height, 3);
+        EXPECT_EQ(system.dpi, 203);
+    }
+}
+
+TEST(HandlePrinterCall, FallsBackToEscPosOnlyWhenTheDriverPageIsTooShort)
+{
+    struct Case {
+        const char* name;
+        bool driverOk, driverSwitch, escPosOk;
+        std::vector<std::string> calls;
+        std::string reply; // "true" or code:message
+    };
+    const std::string tooShort = "GDI VERTRES(10) < destH(3): switching to ESC/POS raster";
+    const std::vector<Case> cases = {
+        {"driver prints", true, false, true, {"driver"}, "true"},
+        {"driver fails", false, false, true, {"driver"}, "GDI_FAILED:OpenPrinter failed (err=1801)"},
+        {"fallback prints", false, true, true, {"driver", "escpos"}, "true"},
+        {"fallback fails", false, true, false, {"driver", "escpos"},
+         "PRINT_FAILED:EscPos: OpenPrinter failed (err=5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinterSystem system;
+        system.driverOk = c.driverOk;
+        system.driverSwitch = c.driverSwitch;
+        system.driverError = c.driverSwitch ? tooShort : "OpenPrinter failed (err=1801)";
+        system.escPosOk = c.escPosOk;
+        system.escPosError = "EscPos: OpenPrinter failed (err=5)";
+        const ChannelReply reply = HandlePrinterCall("rasterPrint", validArgs(), system);
+        EXPECT_EQ(system.calls, c.calls);
+        if (c.reply == "true") {
+            ASSERT_TRUE(reply.isSuccess());
+            EXPECT_EQ(reply.value, ChannelValue(true));
+        } else {
+            ASSERT_TRUE(reply.isError());
+            EXPECT_EQ(reply.code + ":" + reply.message, c.reply);
+        }
+        if (c.driverSwitch) {
+            EXPECT_EQ(system.errorSeenByEscPos, tooShort);
+        }
+    }
+}
+
+TEST(HandlePrinterCall, ListPrintersRepliesNamesInOrderOrEnumFailed)
+{
+    FakePrinterSystem system;
+    system.list = {true, {"B", "A", "B", ""}, {}};
+    ChannelReply reply = HandlePrinterCall("listPrinters", ChannelValue("ignored"), system);
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.value, ChannelValue(ChannelList{"B", "A", "B", ""}));
+
+    system.list = {true, {}, {}};
+    reply = HandlePrinterCall("listPrinters", ChannelValue(), system);
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.value, ChannelValue(ChannelList{}));
+
+    system.list = {false, {}, "cups down"};
+    reply = HandlePrinterCall("listPrinters", ChannelValue(), system);
+    ASSERT_TRUE(reply.isError());
+    EXPECT_EQ(reply.code, "ENUM_FAILED");
+    EXPECT_EQ(reply.message, "EnumPrinters failed");
+}
+
+TEST(HandlePrinterCall, OtherMethodNamesAreNotImplemented)
+{
+    for (const char* method : {"rasterprint", "RasterPrint", "listprinters", "listPrinters ", "",
+                               "print", "rasterPrint\0x"}) {
+        FakePrinterSystem system;
+        const ChannelReply reply = HandlePrinterCall(method == std::string("rasterPrint\0x")
+                                                         ? std::string("rasterPrint\0x", 13)
+                                                         : std::string(method),
+                                                     validArgs(), system);
+        EXPECT_TRUE(reply.isNotImplemented()) << method;
+        EXPECT_TRUE(system.calls.empty());
+    }
+}
+
+} // namespace
+} // namespace korvel::printer
