@@ -16,7 +16,9 @@ struct InvoiceItem {
     double price = 0;
     double total = 0;
 
+    // Throws TypeError when json is not an object.
     static InvoiceItem fromJson(const Json& json);
+    static double num_(const Json& value);
 };
 
 // One fetched invoice or order, flattened from whichever shape the backend sent.
@@ -40,6 +42,11 @@ struct InvoiceData {
     // Throws only when a container has the wrong JSON type (vendor, customer, the item list
     // or one of its elements); everything else falls back to the field's default.
     static InvoiceData fromJson(const Json& json, const QString& type);
+
+    // The lenient number reader: null gives 0, JSON numbers their value, anything else is read
+    // as decimal text (sign, digits, optional point and exponent, blanks around ignored) and
+    // gives 0 when it does not read as a finite number.
+    static double num_(const Json& value);
 };
 
 } // namespace korvel

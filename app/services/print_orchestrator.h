@@ -16,6 +16,8 @@ namespace korvel {
 
 // Runs one print request from the request object to the printed receipt, reporting every
 // change of the job. It never fails towards its caller: failures end as a failed job.
+// Keeps no state between jobs; several process() runs may be in progress at once, and a run
+// may outlive the orchestrator that started it (the owner replaces it when settings change).
 class PrintOrchestrator {
 public:
     using ApiClientFactory = std::function<std::unique_ptr<InvoiceSource>()>;
@@ -30,7 +32,7 @@ public:
     QCoro::Task<PrintJobPtr> process(Json request);
 
 private:
-    void notify_(const PrintJobPtr& job) const;
+    static void notify_(const JobListener& onJobUpdate, const PrintJobPtr& job);
 
     ApiClientFactory createApiClient_;
     PrinterLookup getPrinter_;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/base/strings.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+namespace korvel {
+
+// What the backend answered: any status code counts as an answer; only transport failures,
+// time-outs and unusable URLs are raised.
+struct HttpExchange {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// The Authorization value for a stored token: the token itself when it already begins with
+// "Bearer " (exact case, with the blank), otherwise "Bearer " + token, so an empty token gives
+// "Bearer " alone. Throws AppException when the token holds a line break or NUL, which would
+// otherwise split the request header.
+QByteArray bearerAuthorization(const QString& token);
+
+// The character set a reply body is read in: UTF-8 for application/json without a charset,
+// the named one when the charset is UTF-8, ISO-8859-1 or US-ASCII (or one of their aliases),
+// ISO-8859-1 in every other case, including a missing content type.
+enum class BodyCharset { utf8, latin1, ascii };
+BodyCharset bodyCharset(const QByteArray& contentType);
+
+// Strict: bytes that are invalid in the chosen character set throw FormatError rather than
+// turning into replacement characters on a receipt.
+QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+// Throws FormatError when the text is not JSON.
+Json parseJsonText(const QString& text);
+
+// Sends one request and waits for the whole exchange (connection, headers and body) for at
+// most `deadline`; past it the request is aborted and AppException("Timed out ...") is thrown.
+// A deadline rather than QNetworkRequest's transfer time-out, which a server that trickles
+// bytes keeps resetting. Transport failures and URLs without http(s) scheme or host throw
+// AppException; headers are never part of a message, so the token cannot leak through one.
+QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request,
+                                           QByteArray verb, QByteArray body, std::chrono::milliseconds deadline);
+
+} // namespace korvel
