@@ -1,0 +1,15 @@
+#include "app/platform/printer_host.h"
+
+#include "host/printer/printer_channel.h"
+#include "host/printer/printer_list.h"
+
+namespace korvel {
+
+void OsPrinterHost::invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply)
+{
+    printer::InvokePrinterMethod(std::move(method), std::move(args), std::move(onReply));
+}
+
+printer::PrinterListResult OsPrinterHost::listPrinters() { return printer::ListPrinters(); }
+
+} // namespace korvel

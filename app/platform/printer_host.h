@@ -1,0 +1,34 @@
+#pragma once
+
+#include "host/printer/channel_value.h"
+#include "host/printer/printer_system.h"
+
+#include <functional>
+#include <string>
+
+namespace korvel {
+
+// What the printer bridge needs from the host: the printer channel and the OS printer listing.
+// The program uses the host's own; tests put a fake in its place.
+class PrinterHost {
+public:
+    using ReplyCallback = std::function<void(printer::ChannelReply)>;
+
+    virtual ~PrinterHost() = default;
+
+    // Calls a channel method. onReply runs exactly once, on any thread, possibly before
+    // invoke returns; the arguments (and their pixel buffer) move with the call.
+    virtual void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply) = 0;
+
+    // The printers the operating system knows. May block; never called on the main loop.
+    virtual printer::PrinterListResult listPrinters() = 0;
+};
+
+// The in-process printer channel of the host and the OS listing (CUPS, or the Windows spooler).
+class OsPrinterHost final : public PrinterHost {
+public:
+    void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply) override;
+    printer::PrinterListResult listPrinters() override;
+};
+
+} // namespace korvel

@@ -1,0 +1,239 @@
+#include "app/platform/printer_platform.h"
+
+#include "app/base/app_exception.h"
+#include "app/base/log.h"
+#include "app/platform/channel_call.h"
+#include "app/platform/raster.h"
+#include "app/utils/receipt_builder.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace korvel {
+namespace {
+
+std::shared_ptr<PrinterHost>& hostSlot()
+{
+    static std::shared_ptr<PrinterHost> host;
+    return host;
+}
+
+std::shared_ptr<PrinterHost> currentHost()
+{
+    std::shared_ptr<PrinterHost>& host = hostSlot();
+    if (!host) {
+        host = std::make_shared<OsPrinterHost>();
+    }
+    return host;
+}
+
+QString tag(const QString& text) { return QStringLiteral("[PrinterPlatform] ") + text; }
+
+// A built document, or the failure that stopped the build; carried back from the worker.
+struct BuiltPdf {
+    QByteArray pdf;
+    std::exception_ptr error;
+};
+
+template <typename Build>
+std::shared_ptr<BuiltPdf> buildOnWorker(Build build)
+{
+    auto built = std::make_shared<BuiltPdf>();
+    try {
+        built->pdf = build();
+    } catch (...) {
+        built->error = std::current_exception();
+    }
+    return built;
+}
+
+// The worker's part of a print: rasterise, crop, convert. Each stage records how far it got so
+// the main loop can log exactly the stages that ran.
+struct PreparedRaster {
+    int width = 0;
+    int height = 0;
+    int rows = 0;
+    bool rasterised = false;
+    bool cropped = false;
+    printer::ChannelBytes bgra;
+    QString error;
+};
+
+std::shared_ptr<PreparedRaster> prepareRaster(const QByteArray& pdf)
+{
+    auto out = std::make_shared<PreparedRaster>();
+    try {
+        const RgbaRaster raster = rasterizePdf(pdf, kPrintDpi);
+        out->width = raster.width();
+        out->height = raster.height();
+        out->rasterised = true;
+        out->rows = findContentHeight(raster.pixels(), out->width, out->height);
+        out->cropped = true;
+        out->bgra = rgbaToBgra(raster.pixels(), out->width, out->rows);
+    } catch (const std::exception& e) {
+        out->error = errorText(e);
+    }
+    return out;
+}
+
+QString deadlineText(std::chrono::milliseconds deadline)
+{
+    if (deadline.count() % 1000 == 0) {
+        return QStringLiteral("%1 seconds").arg(deadline.count() / 1000);
+    }
+    return QStringLiteral("%1 ms").arg(deadline.count());
+}
+
+PrintResult failedPrint(const QString& text)
+{
+    logLine(tag(QStringLiteral("_windowsRasterPrint error: ") + text));
+    return PrintResult::failure(text);
+}
+
+} // namespace
+
+std::shared_ptr<PrinterHost> PrinterPlatform::installHost(std::shared_ptr<PrinterHost> host)
+{
+    std::shared_ptr<PrinterHost> previous = std::move(hostSlot());
+    hostSlot() = std::move(host);
+    return previous;
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm)
+{
+    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") +
+                QString::number(paperWidthMm) + QStringLiteral("mm)")));
+    QFuture<std::shared_ptr<BuiltPdf>> building = QtConcurrent::run([invoice = std::move(invoice), paperWidthMm] {
+        return buildOnWorker([&] { return ReceiptBuilder::buildPdf(invoice, paperWidthMm); });
+    });
+    const std::shared_ptr<BuiltPdf> built = co_await building;
+    if (built->error) {
+        std::rethrow_exception(built->error);
+    }
+    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->pdf));
+    co_return result;
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString displayName, int paperWidthMm)
+{
+    logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
+                QStringLiteral("mm)")));
+    QFuture<std::shared_ptr<BuiltPdf>> building =
+        QtConcurrent::run([displayName = std::move(displayName), paperWidthMm] {
+            return buildOnWorker([&] { return ReceiptBuilder::buildTestPdf(displayName, paperWidthMm); });
+        });
+    const std::shared_ptr<BuiltPdf> built = co_await building;
+    if (built->error) {
+        std::rethrow_exception(built->error);
+    }
+    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->pdf));
+    co_return result;
+}
+
+QCoro::Task<QList<PrinterDevice>> PrinterPlatform::getDevices()
+{
+    QList<PrinterDevice> devices = co_await windowsPrinters_();
+    co_return devices;
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerName, QByteArray pdf,
+                                                              std::chrono::milliseconds deadline)
+{
+    logLine(tag(QStringLiteral("Rasterizing PDF at 203dpi…")));
+    QFuture<std::shared_ptr<PreparedRaster>> preparing =
+        QtConcurrent::run([pdf = std::move(pdf)] { return prepareRaster(pdf); });
+    const std::shared_ptr<PreparedRaster> prepared = co_await preparing;
+    if (prepared->rasterised) {
+        logLine(tag(QStringLiteral("Raster: %1×%2px").arg(prepared->width).arg(prepared->height)));
+    }
+    if (prepared->cropped) {
+        logLine(tag(QStringLiteral("Content height: %1 px").arg(prepared->rows)));
+    }
+    if (!prepared->error.isEmpty()) {
+        co_return failedPrint(prepared->error);
+    }
+
+    logLine(tag(QStringLiteral("Sending rasterPrint to \"") + printerName + QStringLiteral("\"…")));
+    printer::ChannelMap args;
+    args.emplace("printerName", printer::ChannelValue(printerName.toStdString()));
+    args.emplace("pixels", printer::ChannelValue(std::move(prepared->bgra)));
+    args.emplace("widthPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->width)));
+    args.emplace("heightPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->rows)));
+    args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(kPrintDpi)));
+
+    std::optional<printer::ChannelReply> reply;
+    try {
+        std::optional<printer::ChannelReply> received = co_await callWithDeadline(
+            currentHost(), "rasterPrint", printer::ChannelValue(std::move(args)), deadline);
+        reply = std::move(received);
+    } catch (const std::exception& e) {
+        co_return failedPrint(errorText(e));
+    }
+    if (!reply) {
+        co_return failedPrint(
+            AppException(QStringLiteral("rasterPrint got no reply within ") + deadlineText(deadline)).text());
+    }
+    co_return resultOf_(*reply);
+}
+
+PrintResult PrinterPlatform::resultOf_(const printer::ChannelReply& reply)
+{
+    if (reply.isError()) {
+        const QString code = QString::fromStdString(reply.code);
+        const QString message = QString::fromStdString(reply.message);
+        logLine(tag(QStringLiteral("rasterPrint error: ") + code + QStringLiteral(" — ") + message));
+        return PrintResult::failure(code + QStringLiteral(": ") + message);
+    }
+    if (reply.isNotImplemented()) {
+        // The host has no printer channel (or no such method): the call itself failed.
+        const QString message = reply.message.empty()
+                                    ? QStringLiteral("No implementation found for method rasterPrint")
+                                    : QString::fromStdString(reply.message);
+        return failedPrint(AppException(message).text());
+    }
+    const bool* value = reply.value.as<bool>();
+    if (value != nullptr && *value) {
+        logLine(tag(QStringLiteral("rasterPrint succeeded ✓")));
+        return PrintResult::ok();
+    }
+    return PrintResult::failure(QStringLiteral("rasterPrint returned false"));
+}
+
+int PrinterPlatform::findContentHeight_(const std::uint8_t* rgba, int width, int height)
+{
+    return findContentHeight(rgba, width, height);
+}
+
+printer::ChannelBytes PrinterPlatform::rgbaToBgra_(const std::uint8_t* rgba, int width, int rows)
+{
+    return rgbaToBgra(rgba, width, rows);
+}
+
+QCoro::Task<QList<PrinterDevice>> PrinterPlatform::windowsPrinters_()
+{
+    QFuture<printer::PrinterListResult> listing = QtConcurrent::run([host = currentHost()] {
+        try {
+            return host->listPrinters();
+        } catch (const std::exception& e) {
+            printer::PrinterListResult failed;
+            failed.errorText = e.what();
+            return failed;
+        }
+    });
+    const printer::PrinterListResult listed = co_await listing;
+    QList<PrinterDevice> devices;
+    if (!listed.ok) {
+        logLine(tag(QStringLiteral("listPrinters error: ") + QString::fromStdString(listed.errorText)));
+        co_return devices;
+    }
+    for (const std::string& name : listed.names) {
+        const QString text = QString::fromStdString(name);
+        devices.append(PrinterDevice{text, text});
+    }
+    logLine(tag(QStringLiteral("Found %1 printers").arg(devices.size())));
+    co_return devices;
+}
+
+} // namespace korvel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/models/invoice_data.h"
+#include "app/models/print_result.h"
+#include "app/platform/printer_host.h"
+#include "host/printer/channel_value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+namespace korvel {
+
+// The application's door to the printers: lays out a receipt, rasterises it at 203 dpi, crops it
+// below the printed content, converts it to BGRA and hands it to the host's "rasterPrint". A
+// print reports through PrintResult and never throws, except that a failure to build the
+// document reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
+// loop keeps serving while a receipt is prepared. Keeps no state between calls.
+class PrinterPlatform {
+public:
+    static constexpr std::chrono::milliseconds kReplyDeadline{30000};
+
+    static QCoro::Task<PrintResult> printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm);
+    static QCoro::Task<PrintResult> printTest(QString printerName, QString displayName, int paperWidthMm);
+    // Never fails: a failing listing gives an empty list.
+    static QCoro::Task<QList<PrinterDevice>> getDevices();
+
+    // The host every operation talks to; the host's own unless one was installed. Returns the
+    // one it replaces; passing null goes back to the host's own.
+    static std::shared_ptr<PrinterHost> installHost(std::shared_ptr<PrinterHost> host);
+
+    static QCoro::Task<PrintResult> windowsRasterPrint_(QString printerName, QByteArray pdf,
+                                                        std::chrono::milliseconds deadline = kReplyDeadline);
+    static int findContentHeight_(const std::uint8_t* rgba, int width, int height);
+    static printer::ChannelBytes rgbaToBgra_(const std::uint8_t* rgba, int width, int rows);
+    static QCoro::Task<QList<PrinterDevice>> windowsPrinters_();
+
+    // What a channel reply means for the print.
+    static PrintResult resultOf_(const printer::ChannelReply& reply);
+};
+
+} // namespace korvel

@@ -1,0 +1,87 @@
+#include "app/platform/raster.h"
+
+#include "app/base/app_exception.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+RgbaRaster rasterizePdf(const QByteArray& pdf, int dpi)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) {
+        throw AppException(QStringLiteral("The receipt PDF could not be read (error %1)")
+                               .arg(static_cast<int>(document.error())));
+    }
+    if (document.pageCount() < 1) {
+        throw AppException(QStringLiteral("The receipt PDF has no page"));
+    }
+    const QSizeF points = document.pagePointSize(0);
+    const QSize size(static_cast<int>(std::lround(points.width() * dpi / 72.0)),
+                     static_cast<int>(std::lround(points.height() * dpi / 72.0)));
+    if (size.isEmpty()) {
+        throw AppException(QStringLiteral("The receipt PDF page is empty"));
+    }
+    QImage image = document.render(0, size);
+    if (image.isNull()) {
+        throw AppException(QStringLiteral("The receipt PDF page could not be rasterised"));
+    }
+    // Qt PDF paints onto a transparent page; the bytes stay straight (not premultiplied) alpha.
+    image.convertTo(QImage::Format_RGBA8888);
+    return RgbaRaster{std::move(image)};
+}
+
+int findContentHeight(const std::uint8_t* rgba, int width, int height)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int row = height - 1; row >= 0; --row) {
+        const std::uint8_t* p = rgba + static_cast<size_t>(row) * rowBytes;
+        // The whole row is tested without an early exit so the compiler can vectorise it;
+        // most of a receipt page is blank and scanned row by row from the bottom.
+        unsigned content = 0;
+        for (size_t i = 0; i < rowBytes; i += 4) {
+            const unsigned opaque = p[i + 3] >= 128;
+            const unsigned dark = (p[i] < 245) | (p[i + 1] < 245) | (p[i + 2] < 245);
+            content |= opaque & dark;
+        }
+        if (content != 0) {
+            return std::clamp(row + 31, 1, height);
+        }
+    }
+    return std::min(std::max(width * 50 / 203, 100), height);
+}
+
+printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows)
+{
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(rows);
+    printer::ChannelBytes out(count * 4);
+    std::uint8_t* o = out.data();
+    for (size_t i = 0; i < count; ++i, rgba += 4, o += 4) {
+        const unsigned a = rgba[3];
+        if (a == 255) {
+            o[0] = rgba[2];
+            o[1] = rgba[1];
+            o[2] = rgba[0];
+        } else if (a == 0) {
+            o[0] = o[1] = o[2] = 255;
+        } else {
+            const unsigned white = 255 * (255 - a);
+            o[0] = static_cast<std::uint8_t>((rgba[2] * a + white) / 255);
+            o[1] = static_cast<std::uint8_t>((rgba[1] * a + white) / 255);
+            o[2] = static_cast<std::uint8_t>((rgba[0] * a + white) / 255);
+        }
+        o[3] = 255;
+    }
+    return out;
+}
+
+} // namespace korvel

@@ -1,0 +1,373 @@
+#include "app/utils/receipt_builder.h"
+
+#include "tests/unit/receipt/receipt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvel::receipt {
+namespace {
+
+using test::run;
+using test::rules;
+using test::sampleInvoice;
+using test::textRuns;
+using test::texts;
+
+constexpr double kEps = 1e-6;
+constexpr double kContentLeft = 4 * 72 / 25.4;
+
+double contentRight(const PageLayout& page) { return page.width - 8 * 72 / 25.4; }
+double centreOf(const TextRun& r) { return r.x + r.width / 2; }
+double bottomOf(const TextRun& r) { return r.top + r.style.lineHeight(); }
+
+// A run laid out where the row's vertical centre is.
+double middleOf(const TextRun& r) { return r.top + r.style.lineHeight() / 2; }
+
+TEST(ReceiptLayout, FullInvoiceLineByLine)
+{
+    const PageLayout page = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
+    const QStringList expected = {
+        QStringLiteral("Green Leaf Cafe"), QStringLiteral("12 Market Road, Pune"), QStringLiteral("020 2612 3456"),
+        QStringLiteral("INVOICE"), QStringLiteral("INV-1001"),
+        QStringLiteral("Date    : "), QStringLiteral("04/03/2025 09:05"),
+        QStringLiteral("Customer: "), QStringLiteral("Asha Verma"),
+        QStringLiteral("Phone   : "), QStringLiteral("+91 98450 12345"),
+        QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Amount"),
+        QStringLiteral("Masala Chai"), QStringLiteral("2"), QStringLiteral("25.00"), QStringLiteral("  @12.50 each"),
+        QStringLiteral("Veg Sandwich"), QStringLiteral("1"), QStringLiteral("80.00"),
+        QStringLiteral("Subtotal"), QStringLiteral("105.00"),
+        QStringLiteral("Discount"), QStringLiteral("-10.00"),
+        QStringLiteral("Tax"), QStringLiteral("5.25"),
+        QStringLiteral("TOTAL"), QStringLiteral("100.25"),
+        QStringLiteral("Payment : "), QStringLiteral("UPI"),
+        QStringLiteral("Note    : "), QStringLiteral("Less sugar"),
+        QStringLiteral("Thank you for your business!"),
+    };
+    EXPECT_EQ(texts(page), expected);
+
+    // Rules: under the vendor block, under the customer block, under the header row, under the
+    // items, above TOTAL, under TOTAL.
+    const std::vector<RuleRun> lines = rules(page);
+    ASSERT_EQ(lines.size(), 6u);
+    for (const RuleRun& rule : lines) {
+        EXPECT_NEAR(rule.x, kContentLeft, kEps);
+        EXPECT_NEAR(rule.width, 192.7559, 1e-3);
+        EXPECT_DOUBLE_EQ(rule.height, 1.0);
+    }
+    EXPECT_LT(lines[0].top, run(page, QStringLiteral("INVOICE")).top);
+    EXPECT_NEAR(run(page, QStringLiteral("INVOICE")).top, lines[0].top + 1 + 3, kEps);
+    EXPECT_NEAR(lines[2].top, bottomOf(run(page, QStringLiteral("Item"))), kEps);
+    EXPECT_NEAR(lines[4].top, bottomOf(run(page, QStringLiteral("Tax"))), kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("TOTAL")).top, lines[4].top + 1, kEps);
+    EXPECT_NEAR(lines[5].top, bottomOf(run(page, QStringLiteral("TOTAL"))) + 4, kEps);
+
+    // The column starts at the top margin; spacers sit between the blocks exactly.
+    EXPECT_NEAR(run(page, QStringLiteral("Green Leaf Cafe")).top, 2 * 72 / 25.4, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("12 Market Road, Pune")).top,
+                bottomOf(run(page, QStringLiteral("Green Leaf Cafe"))) + 2, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("020 2612 3456")).top,
+                bottomOf(run(page, QStringLiteral("12 Market Road, Pune"))) + 1, kEps);
+    EXPECT_NEAR(lines[0].top, bottomOf(run(page, QStringLiteral("020 2612 3456"))) + 4, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("Thank you for your business!")).top,
+                bottomOf(run(page, QStringLiteral("Less sugar"))) + 6, kEps);
+}
+
+TEST(ReceiptLayout, StylesOfEachLine)
+{
+    const PageLayout page = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
+    const std::pair<const char*, TextStyle> cases[] = {
+        {"Green Leaf Cafe", {Face::courierBold, 11.9}},
+        {"12 Market Road, Pune", {Face::courier, 7.65}},
+        {"INVOICE", {Face::courierBold, 9.35}},
+        {"INV-1001", {Face::courier, 7.65}},
+        {"Date    : ", {Face::courierBold, 7.65}},
+        {"04/03/2025 09:05", {Face::courier, 7.65}},
+        {"Item", {Face::courierBold, 7.65}},
+        {"Masala Chai", {Face::courier, 7.65}},
+        {"  @12.50 each", {Face::courier, 6.8}},
+        {"Subtotal", {Face::courier, 7.65}},
+        {"105.00", {Face::courier, 7.65}},
+        {"TOTAL", {Face::courierBold, 9.35}},
+        {"100.25", {Face::courierBold, 9.35}},
+        {"Thank you for your business!", {Face::courierBold, 7.65}},
+    };
+    for (const auto& [text, style] : cases) {
+        EXPECT_EQ(run(page, QString::fromUtf8(text)).style, style) << text;
+    }
+}
+
+TEST(ReceiptLayout, CentredAndRightAlignedText)
+{
+    const PageLayout page = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
+    const double middle = (kContentLeft + contentRight(page)) / 2;
+    for (const char* text : {"Green Leaf Cafe", "INVOICE", "INV-1001", "Thank you for your business!"}) {
+        EXPECT_NEAR(centreOf(run(page, QString::fromUtf8(text))), middle, kEps) << text;
+    }
+    for (const char* text : {"Amount", "25.00", "105.00", "-10.00", "100.25"}) {
+        const TextRun r = run(page, QString::fromUtf8(text));
+        EXPECT_NEAR(r.x + r.width, contentRight(page), kEps) << text;
+    }
+    for (const char* text : {"Item", "Masala Chai", "Subtotal", "TOTAL", "  @12.50 each"}) {
+        EXPECT_NEAR(run(page, QString::fromUtf8(text)).x, kContentLeft, kEps) << text;
+    }
+}
+
+TEST(ReceiptLayout, TitleDependsOnTypeExactly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"order", "ORDER RECEIPT"}, {"invoice", "INVOICE"}, {"Order", "INVOICE"}, {"", "INVOICE"}, {"ORDER", "INVOICE"}};
+    for (const auto& [type, title] : cases) {
+        InvoiceData invoice = sampleInvoice();
+        invoice.type = QString::fromUtf8(type);
+        const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 58));
+        EXPECT_EQ(lines.at(3), QString::fromUtf8(title)) << type;
+    }
+}
+
+TEST(ReceiptLayout, LabelsLineUpAndValuesStartAfterThem)
+{
+    const PageLayout page = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
+    const double labelWidth = 10 * 0.6 * 7.65; // "Date    : " in Courier-Bold 7.65
+    for (const char* label : {"Date    : ", "Customer: ", "Phone   : ", "Payment : ", "Note    : "}) {
+        const TextRun r = run(page, QString::fromUtf8(label));
+        EXPECT_NEAR(r.x, kContentLeft, kEps) << label;
+        EXPECT_NEAR(r.width, labelWidth, kEps) << label;
+    }
+    for (const char* value : {"04/03/2025 09:05", "Asha Verma", "+91 98450 12345", "UPI", "Less sugar"}) {
+        EXPECT_NEAR(run(page, QString::fromUtf8(value)).x, kContentLeft + labelWidth, kEps) << value;
+    }
+}
+
+TEST(ReceiptLayout, LongCustomerNameWrapsInItsCellWithTheLabelCentred)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.customerName = QStringLiteral("Sri Venkateswara Enterprises and Traders Private Limited");
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 58);
+    // 58 mm: 130.39 pt of content minus the 45.9 pt label leaves 18 characters of 4.59 pt.
+    const QStringList expected = {QStringLiteral("Sri Venkateswara"), QStringLiteral("Enterprises and"),
+                                  QStringLiteral("Traders Private"), QStringLiteral("Limited")};
+    std::vector<TextRun> lines;
+    for (const QString& text : expected) {
+        lines.push_back(run(page, text));
+        EXPECT_NEAR(lines.back().x, kContentLeft + 45.9, kEps) << qPrintable(text);
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].top, bottomOf(lines[i - 1]), kEps);
+    }
+    const TextRun label = run(page, QStringLiteral("Customer: "));
+    EXPECT_NEAR(middleOf(label), (lines.front().top + bottomOf(lines.back())) / 2, kEps);
+    // The next row starts below the whole value.
+    EXPECT_NEAR(run(page, QStringLiteral("Phone   : ")).top, bottomOf(lines.back()), kEps);
+}
+
+TEST(ReceiptLayout, ReceiptWithoutItemsHasTwoRulesTogether)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items.clear();
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const std::vector<RuleRun> lines = rules(page);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NEAR(lines[2].top, bottomOf(run(page, QStringLiteral("Item"))), kEps);
+    EXPECT_NEAR(lines[3].top, lines[2].top + 1, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("Subtotal")).top, lines[3].top + 1 + 2, kEps);
+}
+
+TEST(ReceiptLayout, ItemNamesCutAtTwentyUtf16Units)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRST"), QStringLiteral("ABCDEFGHIJKLMNOPQRST")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), QStringLiteral("ABCDEFGHIJKLMNOPQRS.")},
+        {QStringLiteral("Paneer Butter Masala Large"), QStringLiteral("Paneer Butter Masal.")},
+        {QString(), QString()},
+    };
+    for (const auto& [name, printed] : cases) {
+        InvoiceData invoice = sampleInvoice();
+        invoice.items = {InvoiceItem{name, 1, 10, 10}};
+        const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 80));
+        const qsizetype header = lines.indexOf(QStringLiteral("Amount"));
+        if (printed.isEmpty()) {
+            EXPECT_EQ(lines.at(header + 1), QStringLiteral("1"));
+        } else {
+            EXPECT_EQ(lines.at(header + 1), printed) << qPrintable(name);
+        }
+    }
+}
+
+TEST(ReceiptLayout, TwentyCharacterNameWrapsOnNarrowPaper)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items = {InvoiceItem{QStringLiteral("Chicken Tikka Masala"), 1, 10, 10}};
+    // 58 mm: (130.39 - 8 - 4.59) × 6 / 9 leaves 17 characters for the name.
+    const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 58));
+    const qsizetype header = lines.indexOf(QStringLiteral("Amount"));
+    EXPECT_EQ(lines.mid(header + 1, 4),
+              (QStringList{QStringLiteral("Chicken Tikka"), QStringLiteral("Masala"), QStringLiteral("1"),
+                           QStringLiteral("10.00")}));
+}
+
+TEST(ReceiptLayout, PriceLineOnlyAboveQuantityOne)
+{
+    struct Case {
+        double quantity;
+        const char* printed;
+        bool priceLine;
+    };
+    const Case cases[] = {{2, "2", true}, {1.5, "1.50", true}, {1, "1", false}, {0.5, "0.50", false}, {0, "0", false}};
+    for (const Case& c : cases) {
+        InvoiceData invoice = sampleInvoice();
+        invoice.items = {InvoiceItem{QStringLiteral("Tea"), c.quantity, 12.5, 25}};
+        const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 80));
+        const qsizetype name = lines.indexOf(QStringLiteral("Tea"));
+        EXPECT_EQ(lines.at(name + 1), QString::fromUtf8(c.printed));
+        EXPECT_EQ(lines.at(name + 3) == QStringLiteral("  @12.50 each"), c.priceLine) << c.quantity;
+    }
+}
+
+TEST(ReceiptLayout, ItemRowSharesWhatTheQuantityLeavesSixToThree)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items = {InvoiceItem{QStringLiteral("A"), 12, 1, 12345678901.0}};
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const double width = contentRight(page) - kContentLeft;
+    const double qty = 2 * 0.6 * 7.65;
+    const double rest = width - 8 - qty;
+    const TextRun quantity = run(page, QStringLiteral("12"));
+    EXPECT_NEAR(quantity.x, kContentLeft + rest * 6 / 9 + 4, kEps);
+    // The header's "Qty" is wider, so its cell starts further left.
+    EXPECT_NEAR(run(page, QStringLiteral("Qty")).x, kContentLeft + (width - 8 - 3 * 4.59) * 6 / 9 + 4, kEps);
+    // The amount cell holds 12 characters, so a 14-character amount breaks inside, right-aligned.
+    EXPECT_NEAR(run(page, QStringLiteral("12345678901.")).x, contentRight(page) - 12 * 0.6 * 7.65, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("00")).x, contentRight(page) - 2 * 0.6 * 7.65, kEps);
+}
+
+TEST(ReceiptLayout, DiscountAndTaxRowsOnlyWhenPositive)
+{
+    struct Case {
+        double discount;
+        double tax;
+        bool discountRow;
+        bool taxRow;
+    };
+    const Case cases[] = {{0, 0, false, false}, {5, 0, true, false}, {0, 3, false, true},
+                          {-1, -2, false, false}, {0.01, 0.01, true, true}};
+    for (const Case& c : cases) {
+        InvoiceData invoice = sampleInvoice();
+        invoice.discount = c.discount;
+        invoice.tax = c.tax;
+        const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 80));
+        EXPECT_EQ(lines.contains(QStringLiteral("Discount")), c.discountRow) << c.discount;
+        EXPECT_EQ(lines.contains(QStringLiteral("Tax")), c.taxRow) << c.tax;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Subtotal")));
+    }
+}
+
+TEST(ReceiptLayout, OptionalLinesLeftOutWithTheirSpacers)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.vendorAddress = QString();
+    invoice.vendorPhone = std::nullopt;
+    invoice.customerPhone = QString();
+    invoice.notes = std::nullopt;
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const QStringList lines = texts(page);
+    EXPECT_FALSE(lines.contains(QStringLiteral("Phone   : ")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Note    : ")));
+    EXPECT_EQ(lines.at(1), QStringLiteral("INVOICE"));
+    EXPECT_NEAR(rules(page).front().top, bottomOf(run(page, QStringLiteral("Green Leaf Cafe"))) + 4, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("Thank you for your business!")).top,
+                bottomOf(run(page, QStringLiteral("UPI"))) + 6, kEps);
+}
+
+TEST(ReceiptLayout, EmptyDateLeavesAnEmptyValue)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.date = QString();
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const QStringList lines = texts(page);
+    EXPECT_EQ(lines.at(lines.indexOf(QStringLiteral("Date    : ")) + 1), QStringLiteral("Customer: "));
+}
+
+TEST(ReceiptLayout, PaperWidthChangesOnlyWidths)
+{
+    const PageLayout narrow = ReceiptBuilder::layoutInvoice(sampleInvoice(), 58);
+    const PageLayout wide = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
+    EXPECT_NEAR(narrow.width, 164.409, 1e-3);
+    EXPECT_NEAR(wide.width, 226.772, 1e-3);
+    EXPECT_NEAR(narrow.height, 1700.787, 1e-3);
+    EXPECT_NEAR(wide.height, 1700.787, 1e-3);
+    EXPECT_NEAR(rules(narrow).front().width, 130.394, 1e-3);
+    EXPECT_NEAR(rules(wide).front().width, 192.756, 1e-3);
+    // Nothing wraps in the sample on either paper, so every line has the same style and height.
+    const std::vector<TextRun> a = textRuns(narrow);
+    const std::vector<TextRun> b = textRuns(wide);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].text, b[i].text);
+        EXPECT_EQ(a[i].style, b[i].style);
+        EXPECT_NEAR(a[i].top, b[i].top, kEps);
+    }
+}
+
+TEST(ReceiptLayout, UnencodableTextPrintsQuestionMarks)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.vendorName = QString::fromUtf8("Café 東京");
+    invoice.items = {InvoiceItem{QString::fromUtf8("Tea ☕"), 1, 1, 1}};
+    const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 80));
+    EXPECT_EQ(lines.at(0), QString::fromUtf8("Café ??"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Tea ?")));
+}
+
+TEST(ReceiptLayout, ContentTallerThanThePageIsCutAtThePageEnd)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items.clear();
+    for (int i = 0; i < 600; ++i) {
+        invoice.items.append(InvoiceItem{QStringLiteral("Item %1").arg(i), 2, 1, 2});
+    }
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 58);
+    EXPECT_GT(page.contentBottom, page.height);
+    for (const TextRun& r : textRuns(page)) {
+        EXPECT_LT(r.top, page.height);
+    }
+    EXPECT_FALSE(texts(page).contains(QStringLiteral("Thank you for your business!")));
+}
+
+TEST(ReceiptLayout, TestPageWithNameFallback)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Green Leaf Cafe", "Green Leaf Cafe"}, {"  Corner Shop \t", "Corner Shop"}, {"", "Korvel Print"}, {" \n ", "Korvel Print"}};
+    for (const auto& [given, name] : cases) {
+        const PageLayout page = ReceiptBuilder::layoutTestPage(QString::fromUtf8(given), 80);
+        const QStringList expected = {QString::fromUtf8(name),
+                                      QStringLiteral("Welcome to ") + QString::fromUtf8(name),
+                                      QStringLiteral("*** TEST PRINT ***"),
+                                      QStringLiteral("This is a test print from"),
+                                      QStringLiteral("the Korvel Print."),
+                                      QStringLiteral("Printer is working correctly!")};
+        EXPECT_EQ(texts(page), expected) << given;
+    }
+    const PageLayout page = ReceiptBuilder::layoutTestPage(QStringLiteral("Shop"), 58);
+    EXPECT_EQ(run(page, QStringLiteral("Shop")).style, style::heading);
+    EXPECT_EQ(run(page, QStringLiteral("Welcome to Shop")).style, style::welcome);
+    EXPECT_EQ(run(page, QStringLiteral("*** TEST PRINT ***")).style, style::title);
+    const std::vector<RuleRun> lines = rules(page);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(lines[0].top, bottomOf(run(page, QStringLiteral("Shop"))) + 4, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("Welcome to Shop")).top, lines[0].top + 1 + 4, kEps);
+    // 29 characters are wider than 58 mm paper's 28: the last line wraps there.
+    EXPECT_EQ(texts(page).mid(5), (QStringList{QStringLiteral("Printer is working"), QStringLiteral("correctly!")}));
+    EXPECT_NEAR(lines[2].top, bottomOf(run(page, QStringLiteral("correctly!"))) + 6, kEps);
+    EXPECT_NEAR(page.contentBottom, lines[2].top + 1, kEps);
+}
+
+TEST(ReceiptLayout, PaperTooNarrowForTheMarginsIsAnError)
+{
+    EXPECT_THROW(ReceiptBuilder::layoutInvoice(sampleInvoice(), 0), std::exception);
+    EXPECT_THROW(ReceiptBuilder::buildTestPdf(QString(), 12), std::exception);
+}
+
+} // namespace
+} // namespace korvel::receipt
