@@ -32,7 +32,7 @@ std::string failure(const char* step, const CupsError& e)
 int longestCustomLength(cups_dest_t* dest, cups_dinfo_t* info)
 {
     ipp_attribute_t* sizes =
-        cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-size-supported");
+        cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-size");
     int longest = 0;
     const int count = sizes ? ippGetCount(sizes) : 0;
     for (int i = 0; i < count; ++i) {
@@ -109,8 +109,8 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
     }
 
     const bool oneBit =
-        !supports(dest.get(), info.get(), "pwg-raster-document-type-supported", "sgray_8") &&
-        supports(dest.get(), info.get(), "pwg-raster-document-type-supported", "black_1");
+        !supports(dest.get(), info.get(), "pwg-raster-document-type", "sgray_8") &&
+        supports(dest.get(), info.get(), "pwg-raster-document-type", "black_1");
     char sizeName[64] = {};
     pwgFormatSizeName(sizeName, sizeof sizeName, "custom", nullptr, widthHundredths,
                       lengthHundredths, nullptr);
