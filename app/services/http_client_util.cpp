@@ -139,6 +139,9 @@ QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetw
         throw AppException(QStringLiteral("Invalid backend URL: \"%1\"").arg(url.toString()));
     }
 
+    // Redirects stay on the backend's origin: the Authorization header goes wherever a redirect
+    // points, and the token must not follow one to another host or down to plain http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(network->sendCustomRequest(request, verb, body));
     bool timedOut = false;
     QTimer deadlineTimer;

@@ -206,6 +206,23 @@ TEST_F(BillingApiTest, ATricklingBackendCannotStretchTheDeadline)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Exception: Timed out after 0.5 s"))) << text.toStdString();
 }
 
+TEST_F(BillingApiTest, RedirectsAreFollowedOnlyWithinTheBackendsOrigin)
+{
+    backend.setReply("GET", "/api/invoices/3006", FakeReply::redirect(302, "/api/invoices/1001"));
+    EXPECT_EQ(fetchInvoice(3006).number, u"INV-1001");
+    ASSERT_EQ(backend.requests().size(), 2);
+    EXPECT_EQ(backend.requests()[1].path, "/api/invoices/1001");
+
+    // Another host (the same server under another name): the token must not follow.
+    test::FakeBillingBackend elsewhere;
+    test::loadStandardFixture(elsewhere);
+    ASSERT_TRUE(elsewhere.listen());
+    const QByteArray target = "http://localhost:" + QByteArray::number(elsewhere.port()) + "/api/invoices/1001";
+    backend.setReply("GET", "/api/invoices/3007", FakeReply::redirect(307, target));
+    EXPECT_FALSE(failureOf(3007).isEmpty());
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(BillingApiTest, TransportFailuresAreRaisedWithoutStatusLines)
 {
     QTcpServer closed;
