@@ -4,7 +4,8 @@
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
 #include "tests/integration/backend/log_capture.h"
-#include "tests/integration/backend/settle.h"
+#include "tests/integration/backend/thrown_text.h"
+#include "tests/support/run_task.h"
 
 #include <QTcpServer>
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeReply;
-using test::runOrThrow;
+using test::run;
 using test::thrownText;
 
 class AuthApiTest : public ::testing::Test {
@@ -30,7 +31,7 @@ protected:
                       std::chrono::milliseconds deadline = AuthApiService::defaultLoginDeadline)
     {
         AuthApiService auth(backend.baseUrl(), deadline);
-        return runOrThrow(auth.login(identifier, password));
+        return run(auth.login(identifier, password));
     }
 
     QString loginFailure(const QString& identifier)
@@ -146,8 +147,8 @@ TEST_F(AuthApiTest, LoginFailsWithATimeOutPastItsDeadline)
 TEST_F(AuthApiTest, LogoutSendsTheTokenAndNoBody)
 {
     AuthApiService auth(backend.baseUrl());
-    runOrThrow(auth.logout(QStringLiteral("T1")));
-    runOrThrow(auth.logout(QStringLiteral("Bearer T2")));
+    run(auth.logout(QStringLiteral("T1")));
+    run(auth.logout(QStringLiteral("Bearer T2")));
     ASSERT_EQ(backend.requests().size(), 2);
     EXPECT_EQ(backend.requests()[0].method, "POST");
     EXPECT_EQ(backend.requests()[0].path, "/api/v1/vendor/logout");
@@ -161,20 +162,20 @@ TEST_F(AuthApiTest, LogoutSendsTheTokenAndNoBody)
 TEST_F(AuthApiTest, LogoutSwallowsEveryFailure)
 {
     backend.setReply("POST", "/api/v1/vendor/logout", FakeReply::json(500, "<html>"));
-    EXPECT_NO_THROW(runOrThrow(AuthApiService(backend.baseUrl()).logout(QStringLiteral("T"))));
+    EXPECT_NO_THROW(run(AuthApiService(backend.baseUrl()).logout(QStringLiteral("T"))));
 
     FakeReply slow = FakeReply::json(200, "{}");
     slow.delay = 5s;
     backend.setReply("POST", "/api/v1/vendor/logout", slow);
-    EXPECT_NO_THROW(runOrThrow(AuthApiService(backend.baseUrl(), 15s, 300ms).logout(QStringLiteral("T"))));
+    EXPECT_NO_THROW(run(AuthApiService(backend.baseUrl(), 15s, 300ms).logout(QStringLiteral("T"))));
 
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString unreachable = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
     closed.close();
-    EXPECT_NO_THROW(runOrThrow(AuthApiService(unreachable).logout(QStringLiteral("T"))));
-    EXPECT_NO_THROW(runOrThrow(AuthApiService(QString()).logout(QStringLiteral("T"))));
-    EXPECT_NO_THROW(runOrThrow(AuthApiService(backend.baseUrl()).logout(QStringLiteral("bad\ntoken"))));
+    EXPECT_NO_THROW(run(AuthApiService(unreachable).logout(QStringLiteral("T"))));
+    EXPECT_NO_THROW(run(AuthApiService(QString()).logout(QStringLiteral("T"))));
+    EXPECT_NO_THROW(run(AuthApiService(backend.baseUrl()).logout(QStringLiteral("bad\ntoken"))));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
 #include "tests/integration/backend/log_capture.h"
-#include "tests/integration/backend/settle.h"
+#include "tests/integration/backend/thrown_text.h"
+#include "tests/support/run_task.h"
 
 #include <QTcpServer>
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeReply;
-using test::runOrThrow;
+using test::run;
 using test::thrownText;
 
 constexpr auto kToken = "s3cr3t-TOKEN-value";
@@ -32,7 +33,7 @@ protected:
                              std::chrono::milliseconds deadline = BillingApiService::defaultDeadline)
     {
         BillingApiService api(backend.baseUrl(), token, deadline);
-        return runOrThrow(api.fetchInvoice(id));
+        return run(api.fetchInvoice(id));
     }
 
     QString failureOf(qint64 id, std::chrono::milliseconds deadline = BillingApiService::defaultDeadline)
@@ -49,7 +50,7 @@ protected:
 TEST_F(BillingApiTest, FetchOrderAsksForTheOrderWithBearerAndAccept)
 {
     BillingApiService api(backend.baseUrl(), QString::fromUtf8(kToken));
-    const InvoiceData order = runOrThrow(api.fetchOrder(57));
+    const InvoiceData order = run(api.fetchOrder(57));
 
     ASSERT_EQ(backend.requests().size(), 1);
     const test::RecordedRequest& request = backend.requests().front();
@@ -80,7 +81,7 @@ TEST_F(BillingApiTest, BaseUrlIsUsedExactlyAsStored)
 {
     backend.setReply("GET", "/tenant/7/api/invoices/5", FakeReply::json(200, R"({"invoice_number":"T-5"})"));
     BillingApiService api(backend.baseUrl() + QStringLiteral("/tenant/7"), QString::fromUtf8(kToken));
-    EXPECT_EQ(runOrThrow(api.fetchInvoice(5)).number, u"T-5");
+    EXPECT_EQ(run(api.fetchInvoice(5)).number, u"T-5");
     EXPECT_EQ(backend.requests().front().path, "/tenant/7/api/invoices/5");
 }
 
@@ -182,7 +183,7 @@ TEST_F(BillingApiTest, AnOkBodyThatIsNotARecordFails)
     EXPECT_THROW(fetchInvoice(9003), TypeError);   // a JSON array
     EXPECT_THROW(fetchInvoice(9004), FormatError); // not JSON
     BillingApiService api(backend.baseUrl(), QString::fromUtf8(kToken));
-    EXPECT_THROW(runOrThrow(api.fetchOrder(58)), TypeError); // vendor is a string
+    EXPECT_THROW(run(api.fetchOrder(58)), TypeError); // vendor is a string
 }
 
 TEST_F(BillingApiTest, ABackendSlowerThanTheDeadlineFailsWithATimeOut)
@@ -230,13 +231,13 @@ TEST_F(BillingApiTest, TransportFailuresAreRaisedWithoutStatusLines)
     const quint16 port = closed.serverPort();
     closed.close();
     BillingApiService refused(QStringLiteral("http://127.0.0.1:") + QString::number(port), QString::fromUtf8(kToken));
-    const QString text = thrownText([&] { runOrThrow(refused.fetchInvoice(1)); });
+    const QString text = thrownText([&] { run(refused.fetchInvoice(1)); });
     EXPECT_TRUE(text.startsWith(QStringLiteral("Exception: Connection refused"))) << text.toStdString();
     ASSERT_EQ(log.lines().size(), 1);
 
     for (const QString& base : {QString(), QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1")}) {
         BillingApiService broken(base, QString::fromUtf8(kToken));
-        const QString brokenText = thrownText([&] { runOrThrow(broken.fetchInvoice(5)); });
+        const QString brokenText = thrownText([&] { run(broken.fetchInvoice(5)); });
         EXPECT_TRUE(brokenText.startsWith(QStringLiteral("Exception: Invalid backend URL"))) << brokenText.toStdString();
     }
 }

@@ -2,7 +2,8 @@
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
 #include "tests/integration/backend/log_capture.h"
-#include "tests/integration/backend/settle.h"
+#include "tests/integration/backend/thrown_text.h"
+#include "tests/support/run_task.h"
 
 #include <QSslConfiguration>
 
@@ -11,7 +12,7 @@
 namespace korvel {
 namespace {
 
-using test::runOrThrow;
+using test::run;
 using test::thrownText;
 
 class HttpsTest : public ::testing::Test {
@@ -40,7 +41,7 @@ TEST_F(HttpsTest, ARecordIsFetchedOverTls)
 {
     trustTheFixtureCertificate();
     BillingApiService api(backend.baseUrl(), QStringLiteral("tls-token"));
-    const InvoiceData invoice = runOrThrow(api.fetchInvoice(1001));
+    const InvoiceData invoice = run(api.fetchInvoice(1001));
     EXPECT_EQ(invoice.number, u"INV-1001");
     ASSERT_EQ(backend.requests().size(), 1);
     EXPECT_EQ(backend.requests().front().header("Authorization"), "Bearer tls-token");
@@ -50,7 +51,7 @@ TEST_F(HttpsTest, ARecordIsFetchedOverTls)
 TEST_F(HttpsTest, AnUntrustedCertificateIsATransportFailure)
 {
     BillingApiService api(backend.baseUrl(), QStringLiteral("tls-token"));
-    const QString text = thrownText([&] { runOrThrow(api.fetchInvoice(1001)); });
+    const QString text = thrownText([&] { run(api.fetchInvoice(1001)); });
     EXPECT_TRUE(text.startsWith(QStringLiteral("Exception: "))) << text.toStdString();
     EXPECT_TRUE(backend.requests().isEmpty()); // nothing, the token least of all, was sent
     EXPECT_EQ(log.lines().size(), 1);
