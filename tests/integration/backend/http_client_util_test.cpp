@@ -1,11 +1,21 @@
 #include "app/base/app_exception.h"
 #include "app/models/parse_errors.h"
+#include "app/services/auth_api_service.h"
+#include "app/services/billing_api_service.h"
 #include "app/services/http_client_util.h"
 
 #include <gtest/gtest.h>
 
 namespace korvel {
 namespace {
+
+TEST(Deadlines, DefaultToFifteenSecondsForFetchAndLoginAndTenForLogout)
+{
+    using namespace std::chrono_literals;
+    EXPECT_EQ(BillingApiService::defaultDeadline, 15s);
+    EXPECT_EQ(AuthApiService::defaultLoginDeadline, 15s);
+    EXPECT_EQ(AuthApiService::defaultLogoutDeadline, 10s);
+}
 
 TEST(BearerAuthorization, AddsThePrefixOnlyWhenTheTokenLacksItExactly)
 {
