@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/services/local_http_server.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/run_task.h"
+
+#include <QCoroTimer>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace korvel::test {
+
+// A started server on a free port whose callbacks record what they were given.
+class ServerFixture : public ::testing::Test {
+protected:
+    void startServer(http::Limits limits = {})
+    {
+        port = freePort();
+        LocalHttpServer::Callbacks callbacks;
+        callbacks.onPrint = [this](Json request) -> QCoro::Task<void> {
+            printed.push_back(std::move(request));
+            co_return;
+        };
+        callbacks.onConfigure = [this](QString url, QString token, QString origin) -> QCoro::Task<void> {
+            configured.push_back({url, token, origin});
+            if (configureDelay.count() > 0) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(configureDelay);
+                co_await timer;
+            }
+            if (configureError) {
+                std::rethrow_exception(configureError);
+            }
+        };
+        callbacks.onOpenSettings = [this]() -> QCoro::Task<void> {
+            ++openSettingsCalls;
+            co_return;
+        };
+        callbacks.isPrinterConfigured = [this] { return printerConfigured; };
+        server = std::make_unique<LocalHttpServer>(port, std::move(callbacks), limits);
+        run(server->start());
+    }
+
+    void TearDown() override
+    {
+        if (server) {
+            run(server->stop());
+        }
+    }
+
+    struct Configure {
+        QString url, token, origin;
+    };
+
+    quint16 port = 0;
+    std::unique_ptr<LocalHttpServer> server;
+    std::vector<Json> printed;
+    std::vector<Configure> configured;
+    std::chrono::milliseconds configureDelay{0};
+    std::exception_ptr configureError;
+    int openSettingsCalls = 0;
+    bool printerConfigured = false;
+};
+
+inline Json bodyJson(const RawResponse& response)
+{
+    return Json::parse(response.body.constBegin(), response.body.constEnd());
+}
+
+inline void expectCors(const RawResponse& response)
+{
+    EXPECT_EQ(response.header("Access-Control-Allow-Origin"), QByteArray("*"));
+    EXPECT_EQ(response.header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
+    EXPECT_EQ(response.header("Access-Control-Allow-Headers"), QByteArray("Content-Type, Authorization"));
+}
+
+} // namespace korvel::test
