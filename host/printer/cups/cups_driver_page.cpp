@@ -8,6 +8,7 @@
 #include <cups/raster.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,7 +94,11 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
         errorText = failure("cupsCopyDestInfo", LastCupsError());
         return false;
     }
-    if (!supports(dest.get(), info.get(), "document-format", "image/pwg-raster")) {
+    // A raw queue claims every format, yet hands the bytes to the printer unchanged.
+    const char* model =
+        cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    const bool raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+    if (raw || !supports(dest.get(), info.get(), "document-format", "image/pwg-raster")) {
         switchToEscPos = true;
         errorText = "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster";
         return false;

@@ -120,6 +120,22 @@ TEST_F(CupsTest, UnknownDisabledAndRejectingQueuesFailWithTheirMessages)
     EXPECT_EQ(error.rfind("EscPos: OpenPrinter failed (err=1286)", 0), 0u) << error;
 }
 
+TEST_F(CupsTest, QueuesThatTakeNoPwgRasterAskForTheEscPosPath)
+{
+    // A raw queue claims every document format but passes bytes through unchanged.
+    cups->lpadmin({"-p", "raw-queue", "-E", "-v", "file:///dev/null", "-m", "raw"});
+    const auto pixels = test::patternImage(8, 8);
+    for (const char* queue : {"capture", "raw-queue"}) {
+        bool switchToEscPos = false;
+        std::string error;
+        EXPECT_FALSE(MakeOsPrinterSystem()->printDriverPage(queue, pixels.data(), 8, 8, 203,
+                                                            switchToEscPos, error));
+        EXPECT_TRUE(switchToEscPos) << queue;
+        EXPECT_EQ(error, "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster")
+            << queue;
+    }
+}
+
 class DriverlessTest : public CupsTest {
 protected:
     void SetUp() override
