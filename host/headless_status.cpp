@@ -1,18 +1,18 @@
 #include "host/headless_status.h"
 
 #include "app/base/log.h"
+#include "app/platform/printer_platform.h"
+#include "app/services/billing_api_service.h"
 
 namespace korvel {
 
 ServiceManager::Dependencies defaultServiceDependencies()
 {
     ServiceManager::Dependencies deps;
-    deps.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> {
-        throw AppException(QStringLiteral("Billing backend client not available"));
+    deps.makeApiClient = [](QString baseUrl, QString token) -> std::unique_ptr<InvoiceSource> {
+        return std::make_unique<BillingApiService>(std::move(baseUrl), std::move(token));
     };
-    deps.printInvoice = [](QString, InvoiceData, int) -> QCoro::Task<PrintResult> {
-        co_return PrintResult::failure(QStringLiteral("Printer bridge not available"));
-    };
+    deps.printInvoice = &PrinterPlatform::printInvoice;
     return deps;
 }
 

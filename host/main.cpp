@@ -3,6 +3,7 @@
 #include "app/services/settings_service.h"
 #include "host/command_line.h"
 #include "host/headless_status.h"
+#include "host/printer/printer_channel.h"
 
 #include <QCoreApplication>
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     default:
         break;
     }
+
+    // The printer channel lives in its process-wide slot until the process exits.
+    korvel::printer::RegisterPrinterChannel();
 
     korvel::SettingsService settings;
     korvel::ServiceManager manager(settings, korvel::defaultServiceDependencies());
