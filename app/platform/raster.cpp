@@ -84,4 +84,20 @@ printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows)
     return out;
 }
 
+QImage bgraImage(const printer::ChannelBytes& bgra, int width, int rows)
+{
+    QImage image(width, rows, QImage::Format_RGB32);
+    if (image.isNull() || bgra.size() < static_cast<size_t>(width) * static_cast<size_t>(rows) * 4) {
+        return {};
+    }
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = bgra.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 4) {
+            out[x] = qRgb(in[2], in[1], in[0]);
+        }
+    }
+    return image;
+}
+
 } // namespace korvel

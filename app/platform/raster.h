@@ -35,4 +35,7 @@ int findContentHeight(const std::uint8_t* rgba, int width, int height);
 // arithmetic.
 printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows);
 
+// What the printer gets, as an image (a deep copy), for previews and the render command.
+QImage bgraImage(const printer::ChannelBytes& bgra, int width, int rows);
+
 } // namespace korvel

@@ -17,11 +17,14 @@ inline constexpr double kRuleThickness = 1;
 // The two standard Courier faces every PDF renderer carries, so nothing is embedded.
 enum class Face { courier, courierBold };
 
-// Standard Type 1 metrics of Courier and Courier-Bold (per 1000 units of the font size):
-// every glyph advances 600 units, which makes text width a matter of counting characters.
+// Metrics of Courier and Courier-Bold as a fraction of the font size. Every glyph advances 600
+// units of 1000, which makes text width a matter of counting characters. The line box is the
+// one common PDF layout engines give the standard Courier (ascent 0.910, descent 0.220): the
+// bare Type 1 ascender and descender (0.629, 0.157) leave no leading, and on a receipt the
+// descenders then touch the rule below.
 inline constexpr double kAdvance = 0.6;
-inline constexpr double kAscender = 0.629;
-inline constexpr double kDescender = 0.157;
+inline constexpr double kAscender = 0.910;
+inline constexpr double kDescender = 0.220;
 
 struct TextStyle {
     Face face = Face::courier;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/base/log.h"
+#include "app/platform/printer_host.h"
+#include "app/platform/printer_platform.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace korvel::test {
+
+// A host whose channel replies as told: at once on the calling thread, from another thread (as
+// the real printer thread does), or never until the test releases the held callback.
+class FakePrinterHost final : public PrinterHost {
+public:
+    enum class Replies { atOnce, fromThread, afterDelay, held };
+
+    ~FakePrinterHost() override
+    {
+        if (late_.joinable()) {
+            late_.join();
+        }
+    }
+
+    Replies replies = Replies::atOnce;
+    printer::ChannelReply reply = printer::ChannelReply::success(true);
+    printer::PrinterListResult listing{true, {}, {}};
+    bool listingThrows = false;
+    std::chrono::milliseconds delay{0};
+
+    int calls = 0;
+    std::string method;
+    printer::ChannelValue args;
+    ReplyCallback held;
+
+    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply) override
+    {
+        ++calls;
+        method = std::move(m);
+        args = std::move(a);
+        switch (replies) {
+        case Replies::atOnce:
+            onReply(reply);
+            break;
+        case Replies::fromThread:
+            std::thread([onReply = std::move(onReply), r = reply] { onReply(r); }).join();
+            break;
+        case Replies::afterDelay:
+            late_ = std::thread([onReply = std::move(onReply), r = reply, d = delay] {
+                std::this_thread::sleep_for(d);
+                onReply(r);
+            });
+            break;
+        case Replies::held:
+            held = std::move(onReply);
+            break;
+        }
+    }
+
+    printer::PrinterListResult listPrinters() override
+    {
+        if (listingThrows) {
+            throw std::runtime_error("spooler went away");
+        }
+        return listing;
+    }
+
+    const printer::ChannelMap& argMap() const
+    {
+        static const printer::ChannelMap empty;
+        const auto* map = args.as<printer::ChannelMap>();
+        return map != nullptr ? *map : empty;
+    }
+
+private:
+    std::thread late_;
+};
+
+// Installs a host for one test and puts the previous one back.
+class HostScope {
+public:
+    explicit HostScope(std::shared_ptr<PrinterHost> host) : previous_(PrinterPlatform::installHost(std::move(host))) {}
+    ~HostScope() { PrinterPlatform::installHost(std::move(previous_)); }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+
+private:
+    std::shared_ptr<PrinterHost> previous_;
+};
+
+// Collects the log lines of one test.
+class LogCapture {
+public:
+    LogCapture() { setLogSink(&LogCapture::append, this); }
+    ~LogCapture() { setLogSink(nullptr, nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines;
+
+private:
+    static void append(const QString& line, void* self) { static_cast<LogCapture*>(self)->lines.append(line); }
+};
+
+} // namespace korvel::test

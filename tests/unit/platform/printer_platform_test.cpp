@@ -1,0 +1,279 @@
+#include "app/platform/printer_platform.h"
+
+#include "app/base/app_exception.h"
+#include "app/utils/receipt_builder.h"
+#include "host/printer/printer_channel.h"
+#include "tests/support/run_task.h"
+#include "tests/unit/platform/fake_printer_host.h"
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace korvel {
+namespace {
+
+using printer::ChannelReply;
+using test::FakePrinterHost;
+using test::HostScope;
+using test::LogCapture;
+
+InvoiceData smallInvoice()
+{
+    InvoiceData invoice;
+    invoice.number = QStringLiteral("INV-7");
+    invoice.customerName = QStringLiteral("Walk-in");
+    invoice.vendorName = QStringLiteral("Store");
+    invoice.paymentMethod = QStringLiteral("Cash");
+    invoice.items = {InvoiceItem{QStringLiteral("Tea"), 2, 10, 20}};
+    invoice.subtotal = 20;
+    invoice.total = 20;
+    invoice.type = QStringLiteral("invoice");
+    return invoice;
+}
+
+class PrinterPlatformTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakePrinterHost> host = std::make_shared<FakePrinterHost>();
+    HostScope scope{host};
+    LogCapture log;
+};
+
+TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
+{
+    const PrintResult result =
+        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Kitchen TM-T20"), smallInvoice(), 80));
+    EXPECT_TRUE(result.success);
+    EXPECT_FALSE(result.error.has_value());
+
+    ASSERT_EQ(host->calls, 1);
+    EXPECT_EQ(host->method, "rasterPrint");
+    const printer::ChannelMap& args = host->argMap();
+    ASSERT_EQ(args.size(), 5u);
+    ASSERT_TRUE(args.at("printerName").is<std::string>());
+    EXPECT_EQ(*args.at("printerName").as<std::string>(), "Kitchen TM-T20");
+    // Sizes go as 32-bit integers, the only integer kind the host accepts for them.
+    ASSERT_TRUE(args.at("widthPx").is<std::int32_t>());
+    ASSERT_TRUE(args.at("heightPx").is<std::int32_t>());
+    ASSERT_TRUE(args.at("dpi").is<std::int32_t>());
+    EXPECT_EQ(*args.at("widthPx").as<std::int32_t>(), 639);
+    EXPECT_EQ(*args.at("dpi").as<std::int32_t>(), 203);
+    const int rows = *args.at("heightPx").as<std::int32_t>();
+    EXPECT_GT(rows, 100);
+    EXPECT_LT(rows, 700);
+    const printer::ChannelBytes& pixels = *args.at("pixels").as<printer::ChannelBytes>();
+    ASSERT_EQ(pixels.size(), size_t{639} * rows * 4);
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        ASSERT_EQ(pixels[i], 255) << i;
+    }
+
+    const QStringList expected = {
+        QStringLiteral("[PrinterPlatform] printInvoice → Kitchen TM-T20 (80mm)"),
+        QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
+        QStringLiteral("[PrinterPlatform] Raster: 639×4795px"),
+        QStringLiteral("[PrinterPlatform] Content height: %1 px").arg(rows),
+        QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"Kitchen TM-T20\"…"),
+        QStringLiteral("[PrinterPlatform] rasterPrint succeeded ✓"),
+    };
+    EXPECT_EQ(log.lines, expected);
+}
+
+TEST_F(PrinterPlatformTest, PrintsTheTestPage)
+{
+    host->replies = FakePrinterHost::Replies::fromThread;
+    const PrintResult result = korvel::test::run(
+        PrinterPlatform::printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 464);
+    EXPECT_EQ(*host->argMap().at("printerName").as<std::string>(), "Caisse n°2");
+    EXPECT_EQ(log.lines.value(0), QString::fromUtf8("[PrinterPlatform] printTest → Caisse n°2 (58mm)"));
+}
+
+TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
+{
+    struct Case {
+        ChannelReply reply;
+        bool success;
+        const char* error;
+        const char* lastLog;
+    };
+    const Case cases[] = {
+        {ChannelReply::success(true), true, nullptr, "[PrinterPlatform] rasterPrint succeeded ✓"},
+        {ChannelReply::success(false), false, "rasterPrint returned false", nullptr},
+        {ChannelReply::success(nullptr), false, "rasterPrint returned false", nullptr},
+        {ChannelReply::success(std::int32_t{1}), false, "rasterPrint returned false", nullptr},
+        {ChannelReply::error("GDI_FAILED", "OpenPrinter failed (err=1801)"), false,
+         "GDI_FAILED: OpenPrinter failed (err=1801)",
+         "[PrinterPlatform] rasterPrint error: GDI_FAILED — OpenPrinter failed (err=1801)"},
+        {ChannelReply::error("PRINT_FAILED", "WritePrinter failed (err=5)"), false,
+         "PRINT_FAILED: WritePrinter failed (err=5)",
+         "[PrinterPlatform] rasterPrint error: PRINT_FAILED — WritePrinter failed (err=5)"},
+        {ChannelReply::notImplemented("No implementation found for method rasterPrint on channel com.velmora/printer"),
+         false, "Exception: No implementation found for method rasterPrint on channel com.velmora/printer",
+         "[PrinterPlatform] _windowsRasterPrint error: Exception: No implementation found for method rasterPrint "
+         "on channel com.velmora/printer"},
+    };
+    const QByteArray pdf = ReceiptBuilder::buildTestPdf(QString(), 80);
+    for (const Case& c : cases) {
+        host->reply = c.reply;
+        log.lines.clear();
+        const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), pdf));
+        EXPECT_EQ(result.success, c.success) << c.reply.code;
+        EXPECT_EQ(result.error, c.error ? std::optional(QString::fromUtf8(c.error)) : std::nullopt);
+        if (c.lastLog) {
+            EXPECT_EQ(log.lines.last(), QString::fromUtf8(c.lastLog));
+        } else {
+            EXPECT_EQ(log.lines.last(), QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"P\"…"));
+        }
+    }
+}
+
+TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
+{
+    host->replies = FakePrinterHost::Replies::held;
+    const QByteArray pdf = ReceiptBuilder::buildTestPdf(QString(), 58);
+    const PrintResult result = korvel::test::run(
+        PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), pdf, std::chrono::milliseconds(50)));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
+    EXPECT_EQ(log.lines.last(),
+              QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
+
+    // The host answers after all, from its own thread: nothing is waiting and nothing breaks.
+    ASSERT_TRUE(host->held);
+    std::thread([callback = std::move(host->held)] { callback(ChannelReply::success(true)); }).join();
+    korvel::test::run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
+    EXPECT_FALSE(log.lines.last().contains(QStringLiteral("succeeded")));
+}
+
+TEST_F(PrinterPlatformTest, ReplyBeforeTheDeadlineIsTaken)
+{
+    host->replies = FakePrinterHost::Replies::afterDelay;
+    host->delay = std::chrono::milliseconds(30);
+    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(
+        QStringLiteral("P"), ReceiptBuilder::buildTestPdf(QString(), 58), std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(result.success);
+}
+
+TEST_F(PrinterPlatformTest, RasteriserFailureIsAFailedResult)
+{
+    const PrintResult result =
+        korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), QByteArrayLiteral("%PDF-broken")));
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_TRUE(result.error->startsWith(QStringLiteral("Exception: The receipt PDF could not be read")));
+    EXPECT_EQ(host->calls, 0);
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
+                                      QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: ") + *result.error}));
+}
+
+// What a coroutine threw, as text. (QCoro::waitFor never returns when the awaited task throws,
+// so the exception is caught inside a coroutine first.)
+QCoro::Task<std::optional<QString>> thrownText(QCoro::Task<PrintResult> task)
+{
+    try {
+        PrintResult ignored = co_await task;
+        Q_UNUSED(ignored);
+    } catch (const std::exception& e) {
+        co_return errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+TEST_F(PrinterPlatformTest, DocumentBuildErrorsReachTheCaller)
+{
+    EXPECT_EQ(korvel::test::run(thrownText(PrinterPlatform::printInvoice(QStringLiteral("P"), smallInvoice(), 0))),
+              QStringLiteral("Exception: Unsupported paper width: 0 mm"));
+    EXPECT_EQ(korvel::test::run(thrownText(PrinterPlatform::printTest(QStringLiteral("P"), QString(), -5))),
+              QStringLiteral("Exception: Unsupported paper width: -5 mm"));
+    EXPECT_EQ(host->calls, 0);
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] printInvoice → P (0mm)"),
+                                      QStringLiteral("[PrinterPlatform] printTest → P (-5mm)")}));
+}
+
+TEST_F(PrinterPlatformTest, DevicesFromTheListing)
+{
+    host->listing = {true, {"Kitchen", "Counter 2", ""}, {}};
+    const QList<PrinterDevice> devices = korvel::test::run(PrinterPlatform::getDevices());
+    EXPECT_EQ(devices, (QList<PrinterDevice>{{QStringLiteral("Kitchen"), QStringLiteral("Kitchen")},
+                                             {QStringLiteral("Counter 2"), QStringLiteral("Counter 2")},
+                                             {QString(), QString()}}));
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("[PrinterPlatform] Found 3 printers")});
+}
+
+TEST_F(PrinterPlatformTest, FailingListingGivesNoDevices)
+{
+    host->listing = {false, {}, "cupsGetDests2 failed"};
+    EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
+    host->listingThrows = true;
+    EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] listPrinters error: cupsGetDests2 failed"),
+                                      QStringLiteral("[PrinterPlatform] listPrinters error: spooler went away")}));
+}
+
+// The real in-process channel and its printer thread, with the OS printing faked behind it:
+// the arguments pass the host's own validation and the pixels arrive as sent.
+class RecordingPrinterSystem final : public printer::PrinterSystem {
+public:
+    struct Seen {
+        std::mutex mutex;
+        std::string name;
+        int width = 0;
+        int height = 0;
+        int dpi = 0;
+        std::vector<std::uint8_t> firstRow;
+    };
+    explicit RecordingPrinterSystem(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+
+    printer::PrinterListResult listPrinters() override { return {true, {"Fake"}, {}}; }
+    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
+                         int dpi, bool&, std::string&) override
+    {
+        const std::lock_guard lock(seen_->mutex);
+        seen_->name = printerName;
+        seen_->width = widthPx;
+        seen_->height = heightPx;
+        seen_->dpi = dpi;
+        seen_->firstRow.assign(bgra, bgra + static_cast<size_t>(widthPx) * 4);
+        return true;
+    }
+    bool printEscPos(const std::string&, const std::uint8_t*, int, int, std::string& errorText) override
+    {
+        errorText = "unexpected";
+        return false;
+    }
+
+private:
+    std::shared_ptr<Seen> seen_;
+};
+
+TEST(PrinterPlatformChannel, PrintsThroughTheHostsOwnChannel)
+{
+    const HostScope scope{nullptr}; // the host's own channel
+    LogCapture log;
+    printer::ReleasePrinterChannel();
+    const PrintResult missing =
+        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Fake"), smallInvoice(), 80));
+    EXPECT_FALSE(missing.success);
+    EXPECT_TRUE(missing.error.value_or(QString()).startsWith(QStringLiteral("Exception: No implementation found")));
+
+    auto seen = std::make_shared<RecordingPrinterSystem::Seen>();
+    printer::RegisterPrinterChannel(std::make_unique<RecordingPrinterSystem>(seen));
+    const PrintResult printed =
+        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Fake"), smallInvoice(), 58));
+    printer::ReleasePrinterChannel();
+    EXPECT_TRUE(printed.success) << qPrintable(printed.error.value_or(QString()));
+    const std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->name, "Fake");
+    EXPECT_EQ(seen->width, 464);
+    EXPECT_EQ(seen->dpi, 203);
+    EXPECT_GT(seen->height, 100);
+    // The top margin is blank: the first row is white.
+    EXPECT_TRUE(std::all_of(seen->firstRow.begin(), seen->firstRow.end(), [](std::uint8_t b) { return b == 255; }));
+}
+
+} // namespace
+} // namespace korvel

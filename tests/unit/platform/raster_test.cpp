@@ -1,0 +1,224 @@
+#include "app/platform/printer_platform.h"
+#include "app/platform/raster.h"
+#include "app/utils/receipt_builder.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+// A transparent page with the given pixels set.
+struct Page {
+    int width;
+    int height;
+    std::vector<std::uint8_t> rgba;
+
+    Page(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
+
+    void set(int x, int y, Pixel p)
+    {
+        std::copy(p.begin(), p.end(), rgba.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+    }
+    void fill(Pixel p)
+    {
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            std::copy(p.begin(), p.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    int contentHeight() const { return PrinterPlatform::findContentHeight_(rgba.data(), width, height); }
+};
+
+InvoiceData receiptWith(int items)
+{
+    InvoiceData invoice;
+    invoice.number = QStringLiteral("INV-2025-0042");
+    invoice.customerName = QStringLiteral("Rahul Deshpande");
+    invoice.customerPhone = QStringLiteral("+91 99220 45678");
+    invoice.date = QStringLiteral("2025-03-04T10:30:00+05:30");
+    invoice.vendorName = QStringLiteral("Green Leaf Cafe");
+    invoice.vendorAddress = QStringLiteral("Shop 4, 12 Market Road, Shivaji Nagar, Pune 411005");
+    invoice.vendorPhone = QStringLiteral("020 2612 3456");
+    const char* names[] = {"Masala Chai", "Filter Coffee", "Veg Sandwich", "Paneer Butter Masala Large",
+                           "Butter Naan", "Gulab Jamun (2 pcs)", "Mineral Water 1L"};
+    double subtotal = 0;
+    for (int i = 0; i < items; ++i) {
+        const double quantity = i % 3 == 0 ? 2 : (i % 5 == 1 ? 1.5 : 1);
+        const double price = 20 + 7.5 * (i % 7);
+        invoice.items.append(InvoiceItem{QString::fromUtf8(names[i % 7]), quantity, price, quantity * price});
+        subtotal += quantity * price;
+    }
+    invoice.subtotal = subtotal;
+    invoice.discount = 10;
+    invoice.tax = std::round(subtotal * 5) / 100;
+    invoice.total = subtotal - 10 + invoice.tax;
+    invoice.paymentMethod = QStringLiteral("UPI");
+    invoice.notes = QStringLiteral("Table 7 - less sugar in the chai, please");
+    invoice.type = QStringLiteral("invoice");
+    return invoice;
+}
+
+TEST(Raster, WidthFollowsThePaperAndHeightThePage)
+{
+    const std::tuple<int, int> cases[] = {{58, 464}, {80, 639}};
+    for (const auto& [mm, width] : cases) {
+        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildTestPdf(QString(), mm));
+        EXPECT_EQ(raster.width(), width) << mm;
+        EXPECT_EQ(raster.height(), 4795) << mm;
+        EXPECT_EQ(raster.image.format(), QImage::Format_RGBA8888);
+        EXPECT_EQ(raster.image.bytesPerLine(), width * 4);
+    }
+}
+
+TEST(Raster, RasteriserRejectsWhatIsNotAPdf)
+{
+    EXPECT_THROW(rasterizePdf(QByteArrayLiteral("not a pdf")), std::exception);
+    EXPECT_THROW(rasterizePdf(QByteArray()), std::exception);
+}
+
+TEST(ContentHeight, KeepsThirtyRowsBelowTheLowestContent)
+{
+    struct Case {
+        int row;
+        Pixel pixel;
+        int expected;
+    };
+    const Case cases[] = {
+        {1000, {0, 0, 0, 255}, 1031},
+        {0, {0, 0, 0, 255}, 31},
+        {4794, {0, 0, 0, 255}, 4795},    // content in the last row keeps every row
+        {4780, {0, 0, 0, 255}, 4795},    // never more rows than the page
+        {1000, {0, 0, 0, 128}, 1031},    // alpha 128 is content
+        {1000, {244, 250, 250, 255}, 1031},
+        {1000, {245, 245, 245, 255}, 114}, // light grey is blank
+        {1000, {0, 0, 0, 127}, 114},       // so is alpha below 128
+    };
+    for (const Case& c : cases) {
+        Page page(463, 4795);
+        page.set(200, c.row, c.pixel);
+        EXPECT_EQ(page.contentHeight(), c.expected) << c.row << " " << int(c.pixel[0]) << " " << int(c.pixel[3]);
+    }
+}
+
+TEST(ContentHeight, TheLowestContentWinsWhereverItIsInTheRow)
+{
+    Page page(639, 4795);
+    page.set(0, 200, {0, 0, 0, 255});
+    page.set(638, 900, {10, 10, 10, 255});
+    EXPECT_EQ(page.contentHeight(), 931);
+}
+
+TEST(ContentHeight, BlankPages)
+{
+    struct Case {
+        int width;
+        int height;
+        Pixel fill;
+        int expected;
+    };
+    const Case cases[] = {
+        {463, 4795, {0, 0, 0, 0}, 114},       // transparent
+        {464, 4795, {255, 255, 255, 255}, 114}, // white
+        {639, 4795, {250, 250, 250, 255}, 157},
+        {300, 4795, {0, 0, 0, 0}, 100},       // at least 100 rows
+        {463, 60, {0, 0, 0, 0}, 60},          // but never more than the page
+    };
+    for (const Case& c : cases) {
+        Page page(c.width, c.height);
+        page.fill(c.fill);
+        EXPECT_EQ(page.contentHeight(), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+TEST(Bgra, ConversionTable)
+{
+    const std::pair<Pixel, Pixel> cases[] = {
+        {{10, 20, 30, 255}, {30, 20, 10, 255}},
+        {{0, 0, 0, 255}, {0, 0, 0, 255}},
+        {{10, 20, 30, 0}, {255, 255, 255, 255}},   // transparent is white whatever its colour
+        {{0, 0, 0, 128}, {127, 127, 127, 255}},    // (0 × 128 + 255 × 127) / 255 = 127
+        {{200, 100, 50, 10}, {246, 248, 252, 255}}, // each byte blended over white, truncated
+        {{255, 255, 255, 1}, {255, 255, 255, 255}},
+        {{0, 0, 0, 254}, {1, 1, 1, 255}},
+    };
+    for (const auto& [in, out] : cases) {
+        const printer::ChannelBytes bgra = PrinterPlatform::rgbaToBgra_(in.data(), 1, 1);
+        EXPECT_EQ(bgra, printer::ChannelBytes(out.begin(), out.end()))
+            << int(in[0]) << "," << int(in[1]) << "," << int(in[2]) << "," << int(in[3]);
+    }
+}
+
+TEST(Bgra, KeepsOnlyTheTopRows)
+{
+    Page page(5, 10);
+    page.set(1, 2, {1, 2, 3, 255});
+    page.set(1, 3, {9, 9, 9, 255});
+    const printer::ChannelBytes bgra = PrinterPlatform::rgbaToBgra_(page.rgba.data(), 5, 3);
+    ASSERT_EQ(bgra.size(), 5u * 3 * 4);
+    EXPECT_EQ(bgra[(2 * 5 + 1) * 4 + 0], 3);
+    EXPECT_EQ(bgra[(2 * 5 + 1) * 4 + 2], 1);
+    for (size_t i = 3; i < bgra.size(); i += 4) {
+        EXPECT_EQ(bgra[i], 255);
+    }
+}
+
+// The crop follows the layout: 30 rows below the bottom of the last line of text.
+TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
+{
+    for (const int mm : {58, 80}) {
+        for (const int items : {0, 5, 20}) {
+            const InvoiceData invoice = receiptWith(items);
+            const receipt::PageLayout layout = ReceiptBuilder::layoutInvoice(invoice, mm);
+            const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(invoice, mm));
+            const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
+            const double lastLinePx = layout.contentBottom * raster.height() / layout.height;
+            // The last glyph pixel lies between the baseline and the descender of the last line.
+            EXPECT_GT(rows, lastLinePx + 30 - 8) << mm << " mm, " << items << " items";
+            EXPECT_LE(rows, lastLinePx + 31) << mm << " mm, " << items << " items";
+        }
+    }
+}
+
+// Writes what the printer would get for people to look at, and checks it is black on white.
+TEST(Raster, PreviewsForPeopleToLookAt)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
+    const std::tuple<QString, QByteArray> documents[] = {
+        {QStringLiteral("receipt-58mm.png"), ReceiptBuilder::buildPdf(receiptWith(20), 58)},
+        {QStringLiteral("receipt-80mm.png"), ReceiptBuilder::buildPdf(receiptWith(20), 80)},
+        {QStringLiteral("test-page-58mm.png"), ReceiptBuilder::buildTestPdf(QStringLiteral("Green Leaf Cafe"), 58)},
+        {QStringLiteral("test-page-80mm.png"), ReceiptBuilder::buildTestPdf(QString(), 80)},
+    };
+    for (const auto& [name, pdf] : documents) {
+        const RgbaRaster raster = rasterizePdf(pdf);
+        const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
+        const QImage image = bgraImage(rgbaToBgra(raster.pixels(), raster.width(), rows), raster.width(), rows);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/") + name)) << qPrintable(name);
+        int black = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                black += qGray(image.pixel(x, y)) < 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(black, 1000) << qPrintable(name);
+        // The right margin stays blank: nothing is painted in the last 8 mm.
+        const int marginStart = static_cast<int>(std::floor(image.width() * (1 - 8.0 / (name.contains(QStringLiteral("58")) ? 58 : 80))));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = marginStart + 1; x < image.width(); ++x) {
+                ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << qPrintable(name) << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace korvel
