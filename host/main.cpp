@@ -1,34 +1,19 @@
-#include "app/base/log.h"
-#include "app/services/service_manager.h"
-#include "app/services/settings_service.h"
 #include "host/command_line.h"
-#include "host/headless_status.h"
-#include "host/printer/printer_channel.h"
+#include "host/headless_main.h"
 
-#include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
 
-namespace {
-
-QCoro::Task<void> loadSettings(korvel::SettingsService& settings)
-{
-    try {
-        co_await settings.load();
-    } catch (const std::exception& e) {
-        korvel::logLine(QStringLiteral("[Settings] Could not load the settings: ") + korvel::errorText(e));
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
 
-    const korvel::CommandLine commandLine = korvel::parseCommandLine(QCoreApplication::arguments());
+    // The mode decides which kind of Qt application the process needs, so it is read first.
+    const korvel::CommandLine commandLine = korvel::parseCommandLine(arguments);
     switch (commandLine.mode) {
     case korvel::CommandLine::Mode::Help:
         std::fputs(korvel::helpText().toUtf8().constData(), stdout);
@@ -39,19 +24,9 @@ int main(int argc, char** argv)
     case korvel::CommandLine::Mode::Error:
         std::fprintf(stderr, "%s\n", commandLine.errorText.toUtf8().constData());
         return 2;
-    default:
+    case korvel::CommandLine::Mode::Background:
+    case korvel::CommandLine::Mode::Run:
         break;
     }
-
-    // The printer channel lives in its process-wide slot until the process exits.
-    korvel::printer::RegisterPrinterChannel();
-
-    korvel::SettingsService settings;
-    korvel::ServiceManager manager(settings, korvel::defaultServiceDependencies());
-    korvel::HeadlessStatus status(settings, manager);
-
-    // Loading is not awaited here; the manager waits for it before its first start attempt.
-    loadSettings(settings);
-    manager.initialize();
-    return app.exec();
+    return korvel::runHeadless(argc, argv);
 }

@@ -1,0 +1,44 @@
+#include "host/headless_main.h"
+
+#include "app/base/log.h"
+#include "app/services/service_manager.h"
+#include "app/services/settings_service.h"
+#include "host/headless_status.h"
+#include "host/printer/printer_channel.h"
+
+#include <QCoreApplication>
+
+namespace korvel {
+namespace {
+
+QCoro::Task<void> loadSettings(SettingsService& settings)
+{
+    try {
+        co_await settings.load();
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[Settings] Could not load the settings: ") + errorText(e));
+    }
+}
+
+} // namespace
+
+int runHeadless(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
+
+    // The printer channel lives in its process-wide slot until the process exits.
+    printer::RegisterPrinterChannel();
+
+    SettingsService settings;
+    ServiceManager manager(settings, defaultServiceDependencies());
+    HeadlessStatus status(settings, manager);
+
+    // Loading is not awaited here; the manager waits for it before its first start attempt.
+    loadSettings(settings);
+    manager.initialize();
+    return app.exec();
+}
+
+} // namespace korvel
