@@ -38,7 +38,10 @@ int runHeadless(int argc, char** argv)
     // Loading is not awaited here; the manager waits for it before its first start attempt.
     loadSettings(settings);
     manager.initialize();
-    return app.exec();
+    const int code = app.exec();
+    // Lets a print in progress finish before the process goes.
+    printer::ReleasePrinterChannel();
+    return code;
 }
 
 } // namespace korvel

@@ -1,0 +1,260 @@
+#include "app/base/app_exception.h"
+#include "app/services/settings_keys.h"
+#include "app/services/settings_service.h"
+#include "korvel/version.h"
+#include "tests/support/run_task.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+
+using test::run;
+namespace keys = settings_keys;
+
+// Records what the vault was asked to keep, so tests can tell the token never reached the file.
+class RecordingVault : public TokenVault {
+public:
+    QCoro::Task<QString> protect(QString token) override
+    {
+        token_ = token;
+        ++protects;
+        co_return kProtectedMarker + QStringLiteral("test");
+    }
+    QCoro::Task<QString> reveal(QString stored) override { co_return isProtected(stored) ? token_ : stored; }
+    QCoro::Task<void> erase() override
+    {
+        token_.clear();
+        ++erases;
+        co_return;
+    }
+
+    QString token_;
+    int protects = 0;
+    int erases = 0;
+};
+
+// A store whose writes can be made to fail.
+class FailingStore : public PreferencesStore {
+public:
+    std::optional<QString> getText(const QString&) const override { return std::nullopt; }
+    std::optional<qint64> getInt(const QString&) const override { return std::nullopt; }
+    void setText(const QString&, const QString&) override { fail(); }
+    void setInt(const QString&, qint64) override { fail(); }
+    void remove(const QString&) override { fail(); }
+    static void fail() { throw AppException(QStringLiteral("disk full")); }
+};
+
+class SettingsServiceTest : public ::testing::Test {
+protected:
+    QString iniPath() const { return dir.filePath(QStringLiteral("korvel-print.ini")); }
+
+    // A settings service on the test's INI file; the vault is shared across "restarts".
+    std::unique_ptr<SettingsService> open()
+    {
+        auto vault = std::make_unique<RecordingVault>();
+        vault->token_ = vaultToken;
+        lastVault = vault.get();
+        const QString path = iniPath();
+        auto service = std::make_unique<SettingsService>(
+            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::move(vault));
+        run(service->load());
+        return service;
+    }
+
+    void seed(const QString& key, const QVariant& value)
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.setValue(key, value);
+    }
+
+    QVariant stored(const QString& key) const
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        return ini.value(key);
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(iniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString vaultToken;
+    RecordingVault* lastVault = nullptr;
+};
+
+TEST_F(SettingsServiceTest, FreshInstallationHasTheDefaults)
+{
+    const auto settings = open();
+    EXPECT_EQ(settings->apiUrl(), QString::fromUtf8(kDefaultApiUrl));
+    EXPECT_EQ(settings->apiToken(), QString());
+    EXPECT_EQ(settings->port(), 8765);
+    EXPECT_FALSE(settings->printer());
+    EXPECT_TRUE(settings->isApiConfigured());
+    EXPECT_FALSE(settings->isLoggedIn());
+    EXPECT_TRUE(settings->isLoadFinished());
+}
+
+TEST_F(SettingsServiceTest, BeforeLoadTheConstructionValuesHold)
+{
+    SettingsService settings([] { return std::make_unique<FailingStore>(); }, std::make_unique<MemoryTokenVault>());
+    EXPECT_FALSE(settings.isApiConfigured());
+    EXPECT_EQ(settings.port(), 8765);
+    EXPECT_THROW(run(settings.setPort(1)), AppException); // no store before load
+}
+
+TEST_F(SettingsServiceTest, LoadTakesStoredValuesAsTheyAre)
+{
+    seed(keys::apiUrl, QStringLiteral(" http://b.example/ "));
+    seed(keys::serverPort, 9100);
+    seed(keys::vendorName, QStringLiteral("Corner Shop"));
+    seed(keys::printerConfig, QStringLiteral(R"({"name":"P","address":"A"})"));
+    const auto settings = open();
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral(" http://b.example/ "));
+    EXPECT_EQ(settings->port(), 9100);
+    EXPECT_EQ(settings->vendorName(), QStringLiteral("Corner Shop"));
+    ASSERT_TRUE(settings->printer());
+    EXPECT_EQ(settings->printer()->type, PrinterType::bluetooth);
+}
+
+TEST_F(SettingsServiceTest, UnreadablePrinterConfigLoadsAsNoPrinterAndStaysStored)
+{
+    seed(keys::printerConfig, QStringLiteral(R"({"name":"P"})"));
+    const auto settings = open();
+    EXPECT_FALSE(settings->printer());
+    EXPECT_EQ(stored(keys::printerConfig).toString(), QStringLiteral(R"({"name":"P"})"));
+}
+
+TEST_F(SettingsServiceTest, PortOfTheWrongKindEndsLoadWithoutNotifying)
+{
+    seed(keys::serverPort, QStringLiteral("eighty"));
+    SettingsService settings([path = iniPath()] { return std::make_unique<IniPreferencesStore>(path); },
+                             std::make_unique<MemoryTokenVault>());
+    QSignalSpy changed(&settings, &SettingsService::changed);
+    EXPECT_THROW(run(settings.load()), AppException);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(settings.isLoadFinished()); // waiters are released all the same
+    EXPECT_EQ(settings.port(), 8765);
+}
+
+TEST_F(SettingsServiceTest, SetApiSettingsNormalisesAndNotifiesOnce)
+{
+    const auto settings = open();
+    QSignalSpy changed(settings.get(), &SettingsService::changed);
+    run(settings->setApiSettings(QStringLiteral("  https://b.example/api//  "), QStringLiteral(" tok ")));
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://b.example/api/"));
+    EXPECT_EQ(settings->apiToken(), QStringLiteral("tok"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(stored(keys::apiUrl).toString(), QStringLiteral("https://b.example/api/"));
+}
+
+TEST_F(SettingsServiceTest, TheTokenNeverReachesTheFileInClearText)
+{
+    const auto settings = open();
+    run(settings->setApiSettings(QStringLiteral("http://b"), QStringLiteral("very-secret-token")));
+    run(settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("other-secret-token"),
+                                  QStringLiteral("Shop"), QStringLiteral("v@shop.test")));
+    EXPECT_FALSE(fileBytes().contains("secret-token"));
+    EXPECT_TRUE(TokenVault::isProtected(stored(keys::apiToken).toString()));
+
+    vaultToken = lastVault->token_; // the same user account after a restart
+    const auto reopened = open();
+    EXPECT_EQ(reopened->apiToken(), QStringLiteral("other-secret-token"));
+}
+
+TEST_F(SettingsServiceTest, AnEmptyTokenIsStoredEmptyAndLeavesNothingInTheVault)
+{
+    const auto settings = open();
+    run(settings->setApiSettings(QStringLiteral("http://b"), QStringLiteral("   ")));
+    EXPECT_EQ(settings->apiToken(), QString());
+    EXPECT_EQ(stored(keys::apiToken).toString(), QString());
+    EXPECT_EQ(lastVault->erases, 1);
+}
+
+TEST_F(SettingsServiceTest, ClearTextTokenFromAnEarlierInstallationIsReadThenProtected)
+{
+    seed(keys::apiToken, QStringLiteral("legacy-token"));
+    const auto settings = open();
+    EXPECT_EQ(settings->apiToken(), QStringLiteral("legacy-token"));
+    EXPECT_TRUE(settings->isLoggedIn());
+
+    run(settings->setPort(9000)); // the next write moves it into the vault
+    EXPECT_FALSE(fileBytes().contains("legacy-token"));
+    EXPECT_EQ(lastVault->token_, QStringLiteral("legacy-token"));
+}
+
+TEST_F(SettingsServiceTest, LoginKeepsANameTheVendorSetAndWritesInOrder)
+{
+    const auto settings = open();
+    run(settings->setVendorName(QStringLiteral("  My Till  ")));
+    run(settings->saveLoginResult(QStringLiteral("http://b/"), QStringLiteral("t"), QStringLiteral("Big Corp"),
+                                  QStringLiteral(" v@shop.test ")));
+    EXPECT_EQ(settings->vendorName(), QStringLiteral("My Till"));
+    EXPECT_EQ(settings->vendorEmail(), QStringLiteral("v@shop.test"));
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("http://b"));
+    EXPECT_EQ(stored(keys::vendorName).toString(), QStringLiteral("My Till"));
+}
+
+TEST_F(SettingsServiceTest, LoginNamesAnUnnamedShop)
+{
+    const auto settings = open();
+    run(settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("t"), QStringLiteral(" Big Corp "),
+                                  QString()));
+    EXPECT_EQ(settings->vendorName(), QStringLiteral("Big Corp"));
+    EXPECT_EQ(stored(keys::vendorName).toString(), QStringLiteral("Big Corp"));
+}
+
+TEST_F(SettingsServiceTest, ClearAuthRemovesOnlyTokenAndEmail)
+{
+    const auto settings = open();
+    run(settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("t"), QStringLiteral("Shop"),
+                                  QStringLiteral("v@shop.test")));
+    run(settings->setPort(9001));
+    run(settings->setPrinter({QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter, PaperWidth::mm58}));
+    QSignalSpy changed(settings.get(), &SettingsService::changed);
+    run(settings->clearAuth());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(settings->isLoggedIn());
+    EXPECT_FALSE(stored(keys::apiToken).isValid());
+    EXPECT_FALSE(stored(keys::vendorEmail).isValid());
+    for (const QString& kept : {keys::apiUrl, keys::vendorName, keys::serverPort, keys::printerConfig}) {
+        EXPECT_TRUE(stored(kept).isValid()) << kept.toStdString();
+    }
+    EXPECT_EQ(lastVault->token_, QString());
+}
+
+TEST_F(SettingsServiceTest, SettersSurviveARestart)
+{
+    {
+        const auto settings = open();
+        run(settings->setPort(9555));
+        run(settings->setPrinter({QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter,
+                                  PaperWidth::mm58}));
+        run(settings->setVendorName(QString()));
+    }
+    const auto reopened = open();
+    EXPECT_EQ(reopened->port(), 9555);
+    ASSERT_TRUE(reopened->printer());
+    EXPECT_EQ(reopened->printer()->paperWidth, PaperWidth::mm58);
+    EXPECT_TRUE(stored(keys::vendorName).isValid()); // written even when empty
+}
+
+TEST_F(SettingsServiceTest, AFailingWriteReachesTheCallerWithoutNotifying)
+{
+    SettingsService settings([] { return std::make_unique<FailingStore>(); }, std::make_unique<MemoryTokenVault>());
+    run(settings.load());
+    QSignalSpy changed(&settings, &SettingsService::changed);
+    EXPECT_THROW(run(settings.setPort(9100)), AppException);
+    EXPECT_EQ(settings.port(), 9100); // the field was changed before the write
+    EXPECT_EQ(changed.count(), 0);
+}
+
+} // namespace
+} // namespace korvel
