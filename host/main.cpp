@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 #include "host/headless_main.h"
+#include "host/render_command.h"
 
 #include <QStringList>
 
@@ -10,6 +11,10 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("render")) {
+        return korvel::runRenderCommand(arguments.mid(2));
     }
 
     // The mode decides which kind of Qt application the process needs, so it is read first.
