@@ -1,0 +1,293 @@
+#include "app/services/service_manager.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/run_task.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+
+using test::freePort;
+using test::request;
+using test::run;
+
+// Serves every record as a one-line invoice; "order" fetches are recorded as such.
+class StubSource : public InvoiceSource {
+public:
+    QCoro::Task<InvoiceData> fetchInvoice(qint64 id) override { co_return make(id, QStringLiteral("invoice")); }
+    QCoro::Task<InvoiceData> fetchOrder(qint64 id) override { co_return make(id, QStringLiteral("order")); }
+
+private:
+    static InvoiceData make(qint64 id, const QString& type)
+    {
+        InvoiceData data;
+        data.number = QString::number(id);
+        data.customerName = QStringLiteral("Walk-in");
+        data.total = 10;
+        data.type = type;
+        return data;
+    }
+};
+
+class ServiceManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings = std::make_unique<SettingsService>(
+            [path = dir.filePath(QStringLiteral("s.ini"))] { return std::make_unique<IniPreferencesStore>(path); },
+            std::make_unique<MemoryTokenVault>());
+        run(settings->load());
+        port = freePort();
+        run(settings->setPort(port));
+        run(settings->setApiSettings(QStringLiteral("https://billing.example"), QStringLiteral("tok")));
+    }
+
+    void makeManager()
+    {
+        ServiceManager::Dependencies deps;
+        deps.makeApiClient = [this](QString url, QString token) -> std::unique_ptr<InvoiceSource> {
+            clients.push_back({url, token});
+            return std::make_unique<StubSource>();
+        };
+        // Records with an odd number print; even ones fail.
+        deps.printInvoice = [](QString, InvoiceData invoice, int) -> QCoro::Task<PrintResult> {
+            co_return invoice.number.toLongLong() % 2 ? PrintResult::ok()
+                                                      : PrintResult::failure(QStringLiteral("paper out"));
+        };
+        deps.listInterfaces = [this] { return interfaces; };
+        manager = std::make_unique<ServiceManager>(*settings, std::move(deps));
+    }
+
+    void setPrinter()
+    {
+        run(settings->setPrinter(
+            {QStringLiteral("Till"), QStringLiteral("Q"), PrinterType::windowsPrinter, PaperWidth::mm80}));
+    }
+
+    static bool listening(quint16 p) { return test::RawHttpClient(p).isConnected(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsService> settings;
+    std::unique_ptr<ServiceManager> manager;
+    QList<QList<QHostAddress>> interfaces;
+    std::vector<std::pair<QString, QString>> clients;
+    quint16 port = 0;
+};
+
+TEST_F(ServiceManagerTest, WithoutATokenNoPortIsOpenedUntilARestart)
+{
+    run(settings->clearAuth());
+    makeManager();
+    QSignalSpy changed(manager.get(), &ServiceManager::changed);
+    run(manager->initialize());
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(manager->errorMessage(), ServiceManager::notLoggedInMessage());
+    EXPECT_EQ(manager->server(), nullptr);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(listening(port));
+
+    // A login alone does not start the service; the Start button does.
+    run(settings->saveLoginResult(settings->apiUrl(), QStringLiteral("tok"), QString(), QString()));
+    run(manager->onSettingsChanged());
+    EXPECT_FALSE(listening(port));
+    run(manager->restartService());
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_FALSE(manager->errorMessage());
+    EXPECT_TRUE(listening(port));
+}
+
+TEST_F(ServiceManagerTest, InitializeWaitsForTheSettingsToLoad)
+{
+    const QString path = dir.filePath(QStringLiteral("early.ini"));
+    const quint16 storedPort = freePort();
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("api_token"), QStringLiteral("stored-token"));
+        ini.setValue(QStringLiteral("server_port"), storedPort);
+    }
+    SettingsService fresh([path] { return std::make_unique<IniPreferencesStore>(path); },
+                          std::make_unique<MemoryTokenVault>());
+    ServiceManager early(fresh, {});
+    auto starting = early.initialize(); // before load: must not decide "not logged in" yet
+    run(fresh.load());
+    run(std::move(starting));
+    EXPECT_TRUE(early.isRunning());
+    EXPECT_TRUE(listening(storedPort));
+}
+
+TEST_F(ServiceManagerTest, TakenPortIsReportedAndARestartRecoversOnceFreed)
+{
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::AnyIPv4, port));
+    makeManager();
+    run(manager->initialize());
+    EXPECT_FALSE(manager->isRunning());
+    ASSERT_TRUE(manager->errorMessage());
+    EXPECT_TRUE(manager->errorMessage()->startsWith(QStringLiteral("Exception: Could not listen on 0.0.0.0:")))
+        << manager->errorMessage()->toStdString();
+    EXPECT_NE(manager->server(), nullptr); // the failed server is kept
+
+    squatter.reset();
+    run(manager->restartService());
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_TRUE(listening(port));
+}
+
+TEST_F(ServiceManagerTest, APortChangeRestartsOnTheNewPort)
+{
+    makeManager();
+    run(manager->initialize());
+    ASSERT_TRUE(manager->isRunning());
+    const quint16 newPort = freePort();
+    run(settings->setPort(newPort));
+    EXPECT_EQ(manager->port(), newPort);
+    EXPECT_EQ(manager->server()->port(), port); // not in effect before onSettingsChanged
+    run(manager->onSettingsChanged());
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_TRUE(listening(newPort));
+    EXPECT_FALSE(listening(port));
+}
+
+TEST_F(ServiceManagerTest, APortChangeWithoutAServerStartsNothing)
+{
+    run(settings->clearAuth());
+    makeManager();
+    run(manager->initialize());
+    run(settings->setPort(freePort()));
+    run(manager->onSettingsChanged());
+    EXPECT_EQ(manager->server(), nullptr);
+}
+
+TEST_F(ServiceManagerTest, PrintWithoutAPrinterRecordsOneFailedJob)
+{
+    makeManager();
+    run(manager->initialize());
+    const auto reply = request(port, "POST", "/print", R"({"type":"order","id":77})");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 202);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return manager->lastJob() != nullptr; }, 3000));
+    const PrintJob& job = *manager->lastJob();
+    EXPECT_EQ(job.status, PrintJobStatus::failed);
+    EXPECT_EQ(job.type, QStringLiteral("order"));
+    EXPECT_EQ(job.recordId, 0);
+    EXPECT_EQ(job.error, QStringLiteral("No printer configured. Go to Printer Settings."));
+    EXPECT_FALSE(job.customerName);
+    EXPECT_EQ(manager->printCount(), 0);
+    EXPECT_TRUE(clients.empty()); // nothing was fetched
+}
+
+TEST_F(ServiceManagerTest, OnlyPrintedJobsAreCounted)
+{
+    setPrinter();
+    makeManager();
+    run(manager->initialize());
+    for (const char* body : {R"({"type":"invoice","id":1})", R"({"type":"invoice","id":2})",
+                             R"({"type":"order","id":3})"}) {
+        ASSERT_EQ(request(port, "POST", "/print", body)->status, 202);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return clients.size() == 3 && manager->lastJob() &&
+                                                 manager->lastJob()->status >= PrintJobStatus::done; },
+                                3000));
+    QTest::qWait(50);
+    EXPECT_EQ(manager->printCount(), 2);
+    EXPECT_EQ(clients.front(), std::make_pair(QStringLiteral("https://billing.example"), QStringLiteral("tok")));
+}
+
+TEST_F(ServiceManagerTest, ConfigureOnTheSameBackendTakesEffectForTheNextJob)
+{
+    setPrinter();
+    makeManager();
+    run(manager->initialize());
+    const auto reply = request(port, "POST", "/configure",
+                               R"({"api_url":"https://BILLING.example:443/v2/","api_token":" rotated "})");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://BILLING.example:443/v2"));
+    EXPECT_EQ(settings->apiToken(), QStringLiteral("rotated"));
+    ASSERT_EQ(request(port, "POST", "/print", R"({"type":"invoice","id":1})")->status, 202);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !clients.empty(); }, 3000));
+    EXPECT_EQ(clients.back().second, QStringLiteral("rotated"));
+    EXPECT_TRUE(manager->isRunning()); // no restart
+}
+
+TEST_F(ServiceManagerTest, ConfigureToAnotherBackendNeedsConsent)
+{
+    makeManager();
+    run(manager->initialize());
+    const QByteArray body = R"({"api_url":"https://evil.example","api_token":"t"})";
+
+    auto reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 403);
+    EXPECT_EQ(reply->body, QByteArray(R"({"success":false,"error":"Backend change refused"})"));
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://billing.example"));
+
+    std::vector<std::pair<QString, QString>> asked;
+    bool answer = false;
+    manager->setConsentCallback([&](QString origin, QString url) -> QCoro::Task<bool> {
+        asked.emplace_back(origin, url);
+        co_return answer;
+    });
+    reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
+    EXPECT_EQ(reply->status, 403);
+    EXPECT_EQ(settings->apiToken(), QStringLiteral("tok"));
+
+    answer = true;
+    reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://evil.example"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("https://page.example"), QStringLiteral("https://evil.example")));
+}
+
+struct LanCase {
+    const char* name;
+    std::vector<std::vector<const char*>> interfaces;
+    const char* expected; // nullptr: none
+};
+
+class LanAddress : public ServiceManagerTest, public ::testing::WithParamInterface<LanCase> {};
+
+TEST_P(LanAddress, PrefersPrivateRangesInWalkOrder)
+{
+    for (const auto& iface : GetParam().interfaces) {
+        QList<QHostAddress> addresses;
+        for (const char* a : iface) {
+            addresses.append(QHostAddress(QString::fromLatin1(a)));
+        }
+        interfaces.append(addresses);
+    }
+    makeManager();
+    run(manager->initialize());
+    const char* expected = GetParam().expected;
+    EXPECT_EQ(manager->localIp(), expected ? std::optional(QString::fromLatin1(expected)) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LanAddress,
+    ::testing::Values(LanCase{"private_after_other", {{"172.16.0.5"}, {"192.168.1.20"}}, "192.168.1.20"},
+                      LanCase{"only_other", {{"172.16.0.5"}}, "172.16.0.5"},
+                      LanCase{"none", {}, nullptr},
+                      LanCase{"ten_first_wins", {{"10.0.0.2", "192.168.0.9"}}, "10.0.0.2"},
+                      LanCase{"loopback_skipped", {{"127.0.0.1"}, {"203.0.113.4", "192.168.5.5"}}, "192.168.5.5"},
+                      LanCase{"first_other_kept", {{"203.0.113.4"}, {"198.51.100.7"}}, "203.0.113.4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SameOrigin, ComparesSchemeHostAndPort)
+{
+    EXPECT_TRUE(sameOrigin(QStringLiteral("https://a.example/x"), QStringLiteral("HTTPS://A.example:443")));
+    EXPECT_TRUE(sameOrigin(QStringLiteral("http://a.example:80/"), QStringLiteral("http://a.example/api")));
+    EXPECT_FALSE(sameOrigin(QStringLiteral("http://a.example"), QStringLiteral("https://a.example")));
+    EXPECT_FALSE(sameOrigin(QStringLiteral("https://a.example:8443"), QStringLiteral("https://a.example")));
+    EXPECT_FALSE(sameOrigin(QStringLiteral("https://a.example.evil"), QStringLiteral("https://a.example")));
+    EXPECT_FALSE(sameOrigin(QStringLiteral("not a url"), QStringLiteral("")));
+}
+
+} // namespace
+} // namespace korvel
