@@ -20,7 +20,11 @@ RawHttpClient::RawHttpClient(quint16 port)
 {
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { buffer_ += socket_->readAll(); });
     socket_->connectToHost(QHostAddress::LocalHost, port);
-    (void)QTest::qWaitFor([this] { return socket_->state() == QAbstractSocket::ConnectedState; }, 5000);
+    // Connected, or refused (the socket falls back to unconnected).
+    (void)QTest::qWaitFor([this] {
+        const auto state = socket_->state();
+        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
+    }, 5000);
 }
 
 RawHttpClient::~RawHttpClient() = default;
@@ -79,6 +83,9 @@ std::optional<RawResponse> request(quint16 port, const QByteArray& method, const
                                    const QByteArray& body, const QList<QByteArray>& extraHeaders)
 {
     RawHttpClient client(port);
+    if (!client.isConnected()) {
+        return std::nullopt;
+    }
     QByteArray bytes = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     for (const QByteArray& header : extraHeaders) {
         bytes += header + "\r\n";

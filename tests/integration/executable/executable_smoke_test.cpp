@@ -1,0 +1,71 @@
+// The real program, started the way a shop starts it, with its own settings file.
+#include "tests/support/raw_http_client.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvel::test {
+namespace {
+
+QString runToEnd(const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVEL_PRINT_EXE), arguments);
+    process.waitForFinished(10000);
+    *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(Executable, VersionAndHelp)
+{
+    int code = -1;
+    EXPECT_EQ(runToEnd({QStringLiteral("--version")}, &code), QStringLiteral("Korvel Print 1.0.0+1\n"));
+    EXPECT_EQ(code, 0);
+    const QString help = runToEnd({QStringLiteral("--help")}, &code);
+    EXPECT_EQ(code, 0);
+    for (const char* option : {"--background", "--version", "--help"}) {
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    }
+}
+
+TEST(Executable, ServesHealthWithAStoredClearTextToken)
+{
+    QTemporaryDir config;
+    const quint16 port = freePort();
+    {
+        QSettings ini(config.filePath(QStringLiteral("Korvel/korvel-print.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
+        ini.setValue(QStringLiteral("api_token"), QStringLiteral("clear-text-from-old-version"));
+        ini.setValue(QStringLiteral("server_port"), port);
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+    ASSERT_TRUE(process.waitForStarted());
+
+    std::optional<RawResponse> health;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (health = request(port, "GET", "/health", {}, {})).has_value(); },
+                                10000))
+        << process.readAllStandardOutput().constData();
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, QByteArray(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":)"
+                                       R"("windows","printer_configured":false})"));
+    EXPECT_EQ(health->header("Access-Control-Allow-Origin"), QByteArray("*"));
+    EXPECT_EQ(health->header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
+    EXPECT_EQ(health->header("Access-Control-Allow-Headers"), QByteArray("Content-Type, Authorization"));
+
+    process.terminate();
+    process.waitForFinished(5000);
+    EXPECT_FALSE(process.readAllStandardOutput().contains("clear-text-from-old-version"));
+}
+
+} // namespace
+} // namespace korvel::test
