@@ -1,3 +1,4 @@
+#include "host/background_main.h"
 #include "host/command_line.h"
 #include "host/headless_main.h"
 #include "host/render_command.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", commandLine.errorText.toUtf8().constData());
         return 2;
     case korvel::CommandLine::Mode::Background:
+        return korvel::runBackground(argc, argv);
     case korvel::CommandLine::Mode::Run:
         break;
     }
