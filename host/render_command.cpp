@@ -157,7 +157,7 @@ std::optional<RenderError> render(const RenderOptions& options)
     }
     const RgbaRaster raster = rasterizePdf(pdf, kPrintDpi);
     const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-    const printer::ChannelBytes bgra = rgbaToBgra(raster.pixels(), raster.width(), rows);
+    const printer::ChannelBytes bgra = toPrinterBgra(raster, rows);
     const QString size = QStringLiteral(" (%1×%2 px at %3 dpi)").arg(raster.width()).arg(rows).arg(kPrintDpi);
     if (!options.png.isEmpty()) {
         const QImage image = bgraImage(bgra, raster.width(), rows);

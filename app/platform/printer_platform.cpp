@@ -71,7 +71,7 @@ std::shared_ptr<PreparedRaster> prepareRaster(const QByteArray& pdf)
         out->rasterised = true;
         out->rows = findContentHeight(raster.pixels(), out->width, out->height);
         out->cropped = true;
-        out->bgra = rgbaToBgra(raster.pixels(), out->width, out->rows);
+        out->bgra = toPrinterBgra(raster, out->rows);
     } catch (const std::exception& e) {
         out->error = errorText(e);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel {
 
@@ -35,9 +36,11 @@ RgbaRaster rasterizePdf(const QByteArray& pdf, int dpi)
     if (image.isNull()) {
         throw AppException(QStringLiteral("The receipt PDF page could not be rasterised"));
     }
-    // Qt PDF paints onto a transparent page; the bytes stay straight (not premultiplied) alpha.
+    if (image.format() == QImage::Format_ARGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        return RgbaRaster{std::move(image), PixelOrder::bgra};
+    }
     image.convertTo(QImage::Format_RGBA8888);
-    return RgbaRaster{std::move(image)};
+    return RgbaRaster{std::move(image), PixelOrder::rgba};
 }
 
 int findContentHeight(const std::uint8_t* rgba, int width, int height)
@@ -45,8 +48,21 @@ int findContentHeight(const std::uint8_t* rgba, int width, int height)
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int row = height - 1; row >= 0; --row) {
         const std::uint8_t* p = rgba + static_cast<size_t>(row) * rowBytes;
-        // The whole row is tested without an early exit so the compiler can vectorise it;
-        // most of a receipt page is blank and scanned row by row from the bottom.
+        // Most of a receipt page is transparent; such a row is all zero bytes, which an OR over the
+        // row finds at memory speed. Only rows with something in them get the pixel test.
+        std::uint64_t any = 0;
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            any |= word;
+        }
+        for (; i < rowBytes; ++i) {
+            any |= p[i];
+        }
+        if (any == 0) {
+            continue;
+        }
         unsigned content = 0;
         for (size_t i = 0; i < rowBytes; i += 4) {
             const unsigned opaque = p[i + 3] >= 128;
@@ -60,28 +76,53 @@ int findContentHeight(const std::uint8_t* rgba, int width, int height)
     return std::min(std::max(width * 50 / 203, 100), height);
 }
 
-printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows)
+namespace {
+
+// (c × a + 255 × (255 − a)) / 255 gives the colour itself at alpha 255 and white at alpha 0;
+// those two cover nearly every pixel of a receipt, so they take a whole-pixel shortcut.
+template <bool SwapRedBlue>
+printer::ChannelBytes blendOverWhite(const std::uint8_t* in, int width, int rows)
 {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(rows);
     printer::ChannelBytes out(count * 4);
     std::uint8_t* o = out.data();
-    for (size_t i = 0; i < count; ++i, rgba += 4, o += 4) {
-        const unsigned a = rgba[3];
-        if (a == 255) {
-            o[0] = rgba[2];
-            o[1] = rgba[1];
-            o[2] = rgba[0];
-        } else if (a == 0) {
-            o[0] = o[1] = o[2] = 255;
-        } else {
-            const unsigned white = 255 * (255 - a);
-            o[0] = static_cast<std::uint8_t>((rgba[2] * a + white) / 255);
-            o[1] = static_cast<std::uint8_t>((rgba[1] * a + white) / 255);
-            o[2] = static_cast<std::uint8_t>((rgba[0] * a + white) / 255);
+    for (size_t i = 0; i < count; ++i, in += 4, o += 4) {
+        const unsigned a = in[3];
+        if (a == 0) {
+            std::memset(o, 255, 4);
+            continue;
         }
+        if (a == 255) {
+            if constexpr (SwapRedBlue) {
+                o[0] = in[2];
+                o[1] = in[1];
+                o[2] = in[0];
+                o[3] = 255;
+            } else {
+                std::memcpy(o, in, 4);
+            }
+            continue;
+        }
+        const unsigned white = 255 * (255 - a);
+        o[0] = static_cast<std::uint8_t>((in[SwapRedBlue ? 2 : 0] * a + white) / 255);
+        o[1] = static_cast<std::uint8_t>((in[1] * a + white) / 255);
+        o[2] = static_cast<std::uint8_t>((in[SwapRedBlue ? 0 : 2] * a + white) / 255);
         o[3] = 255;
     }
     return out;
+}
+
+} // namespace
+
+printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows)
+{
+    return blendOverWhite<true>(rgba, width, rows);
+}
+
+printer::ChannelBytes toPrinterBgra(const RgbaRaster& raster, int rows)
+{
+    return raster.order == PixelOrder::bgra ? blendOverWhite<false>(raster.pixels(), raster.width(), rows)
+                                            : blendOverWhite<true>(raster.pixels(), raster.width(), rows);
 }
 
 QImage bgraImage(const printer::ChannelBytes& bgra, int width, int rows)

@@ -73,8 +73,20 @@ TEST(Raster, WidthFollowsThePaperAndHeightThePage)
         const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildTestPdf(QString(), mm));
         EXPECT_EQ(raster.width(), width) << mm;
         EXPECT_EQ(raster.height(), 4795) << mm;
-        EXPECT_EQ(raster.image.format(), QImage::Format_RGBA8888);
         EXPECT_EQ(raster.image.bytesPerLine(), width * 4);
+    }
+}
+
+// The raster stays in Qt PDF's own colour order; cropping and converting it must give exactly
+// what the red-green-blue path gives.
+TEST(Raster, NativeOrderGivesTheSameBytesAsRgba)
+{
+    for (const int mm : {58, 80}) {
+        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(receiptWith(5), mm));
+        const QImage rgba = raster.image.convertToFormat(QImage::Format_RGBA8888);
+        const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
+        EXPECT_EQ(rows, findContentHeight(rgba.constBits(), rgba.width(), rgba.height()));
+        EXPECT_EQ(toPrinterBgra(raster, rows), rgbaToBgra(rgba.constBits(), rgba.width(), rows));
     }
 }
 
@@ -200,7 +212,7 @@ TEST(Raster, PreviewsForPeopleToLookAt)
     for (const auto& [name, pdf] : documents) {
         const RgbaRaster raster = rasterizePdf(pdf);
         const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-        const QImage image = bgraImage(rgbaToBgra(raster.pixels(), raster.width(), rows), raster.width(), rows);
+        const QImage image = bgraImage(toPrinterBgra(raster, rows), raster.width(), rows);
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/") + name)) << qPrintable(name);
         int black = 0;
