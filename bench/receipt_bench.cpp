@@ -2,7 +2,10 @@
 // and 100 lines. Run with --benchmark_repetitions=N to get medians.
 //
 //   receipt_bench --write-pdf OUT.pdf [--paper 58|80] [--items N]
-// writes the sample receipt as PDF instead (the rasteriser comparison script uses it).
+// writes the sample receipt as PDF instead, and
+//   receipt_bench --rasterise-pdf IN.pdf OUT.raw
+// rasterises a PDF once at 203 dpi and writes the raw pixels: the rasteriser comparison script
+// times both against other rasterisers' command-line tools.
 
 #include "app/base/log.h"
 #include "app/platform/printer_platform.h"
@@ -140,6 +143,19 @@ int writeSamplePdf(int argc, char** argv)
     return 0;
 }
 
+int rasteriseOnce(const char* in, const char* out)
+{
+    QFile input(QString::fromLocal8Bit(in));
+    QFile output(QString::fromLocal8Bit(out));
+    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot open %s or %s\n", in, out);
+        return 1;
+    }
+    const RgbaRaster raster = rasterizePdf(input.readAll(), kPrintDpi);
+    output.write(reinterpret_cast<const char*>(raster.pixels()), raster.image.sizeInBytes());
+    return 0;
+}
+
 } // namespace
 } // namespace korvel::bench
 
@@ -149,6 +165,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--write-pdf") == 0) {
             return korvel::bench::writeSamplePdf(argc, argv);
+        }
+        if (std::strcmp(argv[i], "--rasterise-pdf") == 0 && i + 2 < argc) {
+            return korvel::bench::rasteriseOnce(argv[i + 1], argv[i + 2]);
         }
     }
     // Log lines of the print benchmark would drown the table.
