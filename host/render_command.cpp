@@ -134,7 +134,7 @@ std::optional<RenderError> writeFile(const QString& path, const char* data, qint
     return std::nullopt;
 }
 
-std::optional<RenderError> render(const RenderOptions& options)
+std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
 {
     QByteArray pdf;
     if (options.testPage) {
@@ -150,7 +150,7 @@ std::optional<RenderError> render(const RenderOptions& options)
         if (std::optional<RenderError> error = writeFile(options.pdf, pdf.constData(), pdf.size())) {
             return error;
         }
-        printLine(stdout, QStringLiteral("Wrote ") + options.pdf);
+        printLine(out, QStringLiteral("Wrote ") + options.pdf);
     }
     if (options.png.isEmpty() && options.escpos.isEmpty()) {
         return std::nullopt;
@@ -164,7 +164,7 @@ std::optional<RenderError> render(const RenderOptions& options)
         if (image.isNull() || !image.save(options.png, "PNG")) {
             return RenderError{1, options.png + QStringLiteral(": cannot write PNG")};
         }
-        printLine(stdout, QStringLiteral("Wrote ") + options.png + size);
+        printLine(out, QStringLiteral("Wrote ") + options.png + size);
     }
     if (!options.escpos.isEmpty()) {
         const std::vector<std::uint8_t> stream = printer::BuildEscPosStream(bgra.data(), raster.width(), rows);
@@ -172,7 +172,7 @@ std::optional<RenderError> render(const RenderOptions& options)
                 options.escpos, reinterpret_cast<const char*>(stream.data()), static_cast<qint64>(stream.size()))) {
             return error;
         }
-        printLine(stdout, QStringLiteral("Wrote ") + options.escpos + size);
+        printLine(out, QStringLiteral("Wrote ") + options.escpos + size);
     }
     return std::nullopt;
 }
@@ -192,10 +192,10 @@ QString renderHelpText()
         "output is named. Exit codes: 0 done, 1 rendering or writing failed, 2 bad arguments or input.\n");
 }
 
-int runRenderCommand(const QStringList& arguments)
+int runRenderCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
 {
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        std::fputs(renderHelpText().toUtf8().constData(), stdout);
+        std::fputs(renderHelpText().toUtf8().constData(), out);
         return 0;
     }
     // Qt PDF and the image writers want an application object; the caller may not have one.
@@ -211,13 +211,13 @@ int runRenderCommand(const QStringList& arguments)
     std::optional<RenderError> error = parseOptions(arguments, options);
     if (!error) {
         try {
-            error = render(options);
+            error = render(options, out);
         } catch (const std::exception& e) {
             error = RenderError{1, errorText(e)};
         }
     }
     if (error) {
-        printLine(stderr, QStringLiteral("korvel-print render: ") + error->text);
+        printLine(err, QStringLiteral("korvel-print render: ") + error->text);
         return error->exitCode;
     }
     return 0;
