@@ -12,8 +12,22 @@
 
 namespace korvel {
 
+namespace {
+
+// Qt PDF starts PDFium with its first document and shuts it down with its last, and a restarted
+// PDFium scans the system's font folders again (some 15 000 file system calls, 2 ms or more per
+// receipt). One idle document, created once and never destroyed, keeps it running.
+void keepPdfLibraryRunning()
+{
+    static const QPdfDocument* const keeper = new QPdfDocument();
+    Q_UNUSED(keeper);
+}
+
+} // namespace
+
 RgbaRaster rasterizePdf(const QByteArray& pdf, int dpi)
 {
+    keepPdfLibraryRunning();
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);
