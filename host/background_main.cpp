@@ -77,6 +77,8 @@ public:
     // False (with a diagnostic) when the signals cannot be caught.
     bool setUp()
     {
+        // Asked first: with standard input closed, the pipe below would take descriptor 0.
+        const bool commandInput = hasCommandInput();
         if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             logLine(kTag + QStringLiteral("Cannot create the signal pipe: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
@@ -94,7 +96,7 @@ public:
             ::sigaction(signalNumber, &action, nullptr);
         }
 
-        if (hasCommandInput()) {
+        if (commandInput) {
             inputNotifier_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
             inputNotifier_->setEnabled(false);
             connect(inputNotifier_.get(), &QSocketNotifier::activated, this, [this] { readInput_(); });

@@ -32,6 +32,11 @@ BackgroundProcess::~BackgroundProcess()
         process_.kill();
         process_.waitForFinished(kDeadlineMs);
     }
+    // Under the sanitizers the child reports its faults here; such a run must not pass.
+    stderr_ += process_.readAllStandardError();
+    for (const char* fault : {"runtime error:", "AddressSanitizer", "QThread: Destroyed"}) {
+        EXPECT_EQ(stderr_.indexOf(fault), -1) << qPrintable(diagnostics());
+    }
 }
 
 void BackgroundProcess::setSetting(const QString& key, const QVariant& value)
