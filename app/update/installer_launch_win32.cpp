@@ -1,0 +1,23 @@
+#include "app/update/installer_launch.h"
+
+#include "app/update/detached_process_win32.h"
+
+namespace korvel {
+
+InstallerLaunch platformInstaller(const QString& tempDir, const QString& archivePath, const QString& installDir,
+                                  const QString& executablePath, qint64)
+{
+    return windowsInstaller(tempDir, archivePath, installDir, executablePath);
+}
+
+bool startInstallerDetached(const InstallerLaunch& launch, QString* error)
+{
+    std::wstring reason;
+    if (!startHiddenDetached(windowsCommandLine(launch.program, launch.arguments).toStdWString(), reason)) {
+        *error = QString::fromStdWString(reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvel

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace korvel {
+
+// The ProductVersion text of the executable's version resource (its first translation);
+// empty when the file has no readable version resource.
+std::wstring productVersionOf(const std::wstring& executablePath);
+
+} // namespace korvel
