@@ -44,10 +44,8 @@ public:
     // and starts, then listens for the commands. Completes once it listens.
     QCoro::Task<void> backgroundMain_(BackgroundServiceChannel* service);
 
-    // For the host's own diagnostics and tests; null before the entry has made them.
+    // Null until the entry has made it.
     SettingsService* settings() const { return settings_.get(); }
-    LocalHttpServer* server() const { return server_.get(); }
-    bool isStopped() const { return stopped_; }
 
     static QString notLoggedInMessage();
     static QUrl settingsDeepLink();
