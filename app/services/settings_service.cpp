@@ -56,6 +56,9 @@ QCoro::Task<void> SettingsService::load()
     PreferencesStore& store = *storeHandle_;
     apiUrl_ = store.getText(keys::apiUrl).value_or(QString::fromUtf8(kDefaultApiUrl));
     const QString storedToken = store.getText(keys::apiToken).value_or(QString());
+    // A reload (the background service reloads on command) must also see a logout.
+    apiToken_.clear();
+    legacyClearToken_ = false;
     if (!storedToken.isEmpty()) {
         legacyClearToken_ = !TokenVault::isProtected(storedToken);
         const QString token = co_await vault_->reveal(storedToken);

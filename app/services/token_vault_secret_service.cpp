@@ -54,14 +54,24 @@ public:
         if (!isProtected(stored)) {
             co_return stored;
         }
-        if (!memory_.isEmpty()) {
-            co_return memory_;
-        }
+        // Always ask the keyring: another process of this user (the window and the background
+        // service) may have logged in or out since. The copy in memory only stands in when the
+        // keyring cannot answer.
         auto* job = new QKeychain::ReadPasswordJob(kService);
         job->setKey(kKey);
         const auto done = co_await runJob(job);
-        if (done && done->error() == QKeychain::NoError) {
+        if (!done) {
+            co_return memory_;
+        }
+        switch (done->error()) {
+        case QKeychain::NoError:
             memory_ = static_cast<QKeychain::ReadPasswordJob*>(done.get())->textData();
+            break;
+        case QKeychain::EntryNotFound:
+            memory_.clear();
+            break;
+        default:
+            break; // no keyring: keep what this run knows
         }
         co_return memory_;
     }

@@ -25,6 +25,18 @@ TEST(RealSecretService, TheTokenOutlivesTheProcessOutsideTheSettingsFile)
     EXPECT_EQ(run(afterLogout->reveal(stored)), QString());
 }
 
+TEST(RealSecretService, ALogoutByAnotherProcessIsSeen)
+{
+    const auto window = createPlatformTokenVault();
+    const auto background = createPlatformTokenVault();
+    const QString stored = run(window->protect(QStringLiteral("shared-token")));
+    EXPECT_EQ(run(background->reveal(stored)), QStringLiteral("shared-token"));
+    run(window->erase());
+    EXPECT_EQ(run(background->reveal(stored)), QString());
+    run(window->protect(QStringLiteral("next-login")));
+    EXPECT_EQ(run(background->reveal(stored)), QStringLiteral("next-login"));
+}
+
 TEST(RealSecretService, AClearTextValueIsReturnedAsItIs)
 {
     const auto vault = createPlatformTokenVault();

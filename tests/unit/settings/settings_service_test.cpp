@@ -230,6 +230,21 @@ TEST_F(SettingsServiceTest, ClearAuthRemovesOnlyTokenAndEmail)
     EXPECT_EQ(lastVault->token_, QString());
 }
 
+TEST_F(SettingsServiceTest, AReloadSeesALogoutMadeElsewhere)
+{
+    seed(keys::apiToken, QStringLiteral("legacy-token"));
+    const auto settings = open();
+    ASSERT_TRUE(settings->isLoggedIn());
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.remove(keys::apiToken); // another process of the user logged out
+    }
+    run(settings->load());
+    EXPECT_FALSE(settings->isLoggedIn());
+    run(settings->setPort(9002)); // and nothing brings the old token back
+    EXPECT_FALSE(stored(keys::apiToken).isValid());
+}
+
 TEST_F(SettingsServiceTest, SettersSurviveARestart)
 {
     {
