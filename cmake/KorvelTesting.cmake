@@ -7,8 +7,10 @@ function(korvel_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # A list inside PROPERTIES would be split into stray key/value pairs.
-  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+  # gtest_discover_tests cannot carry a list of labels through to the discovered tests, so
+  # they become one label, "unit:http"; `ctest -L` takes a regular expression, so
+  # `ctest -L http` and `ctest -L unit` both still select these tests.
+  list(JOIN ARG_LABELS ":" labels)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_test_support ${ARG_LIBS})
   gtest_discover_tests(${name}
