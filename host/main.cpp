@@ -1,7 +1,9 @@
 #include "host/background_main.h"
 #include "host/command_line.h"
+#include "host/desktop_main.h"
 #include "host/headless_main.h"
 #include "host/render_command.h"
+#include "host/win32/process_setup.h"
 
 #include <QStringList>
 
@@ -9,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything is written, so every mode's output reaches the console it was started from.
+    korvel::win32::attachConsole();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -35,5 +39,5 @@ int main(int argc, char** argv)
     case korvel::CommandLine::Mode::Run:
         break;
     }
-    return korvel::runHeadless(argc, argv);
+    return korvel::runDesktop(argc, argv);
 }

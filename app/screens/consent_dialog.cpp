@@ -1,0 +1,86 @@
+#include "app/screens/consent_dialog.h"
+
+#include "app/base/log.h"
+#include "app/screens/theme.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvel {
+namespace {
+
+QPointer<ConsentDialog> g_current;
+
+} // namespace
+
+ConsentDialog::ConsentDialog(const QString& origin, const QString& newUrl, QWidget* parent)
+    : QDialog(parent)
+    , allow_(new QPushButton(QStringLiteral("Allow"), this))
+    , deny_(new QPushButton(QStringLiteral("Deny"), this))
+{
+    setObjectName(QStringLiteral("consentDialog"));
+    setWindowTitle(QStringLiteral("Korvel Print"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Change the billing backend?"), this);
+    theme::setPointSize(title, 18, true);
+    column->addWidget(title);
+    const QString shownOrigin = origin.isEmpty() ? QStringLiteral("(unknown)") : origin;
+    message_ = QStringLiteral("A web page asks Korvel Print to use another billing backend. Receipts and your next "
+                              "login would then go to that server.\n\nRequested by: %1\nNew backend: %2\n\n"
+                              "Allow it only if you expected this.")
+                   .arg(shownOrigin, newUrl);
+    auto* text = new QLabel(message_, this);
+    text->setObjectName(QStringLiteral("consentText"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMinimumWidth(420);
+    column->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    deny_->setProperty("kind", QStringLiteral("text"));
+    allow_->setProperty("kind", QStringLiteral("filled"));
+    deny_->setDefault(true);
+    deny_->setAutoDefault(true);
+    allow_->setAutoDefault(false);
+    buttons->addWidget(deny_);
+    buttons->addWidget(allow_);
+    column->addLayout(buttons);
+    connect(allow_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(deny_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString ConsentDialog::messageText() const
+{
+    return message_;
+}
+
+ConsentDialog* ConsentDialog::current()
+{
+    return g_current.data();
+}
+
+QCoro::Task<bool> ConsentDialog::ask(QString origin, QString newUrl)
+{
+    // No parent: the main window may be hidden, and only this coroutine ends the dialog.
+    auto dialog = std::make_unique<ConsentDialog>(origin, newUrl);
+    g_current = dialog.get();
+    dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
+    const int answer = co_await qCoro(dialog.get(), &QDialog::finished);
+    const bool allowed = answer == QDialog::Accepted;
+    logLine(QStringLiteral("[Consent] Backend change to %1 %2").arg(newUrl, allowed ? QStringLiteral("allowed")
+                                                                                     : QStringLiteral("denied")));
+    co_return allowed;
+}
+
+} // namespace korvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/models/printer_config.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace korvel {
+
+// "Current: <name>  •  <width>mm", the stored printer.
+class CurrentPrinterBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit CurrentPrinterBanner(QWidget* parent = nullptr);
+
+    void setPrinter(const PrinterConfig& printer);
+    QString text() const;
+
+private:
+    QLabel* icon_;
+    QLabel* text_;
+};
+
+} // namespace korvel

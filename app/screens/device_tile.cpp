@@ -1,0 +1,64 @@
+#include "app/screens/device_tile.h"
+
+#include "app/screens/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace korvel {
+
+DeviceTile::DeviceTile(PrinterDevice device, bool selected, QWidget* parent)
+    : QFrame(parent)
+    , device_(std::move(device))
+    , selected_(selected)
+{
+    setObjectName(QStringLiteral("deviceTile"));
+    setProperty("selected", selected);
+    setAccessibleName(device_.name);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#deviceTile { background: %1; border-radius: 8px; }"
+                                 "#deviceTile:hover { background: #EEF2FA; }")
+                      .arg(selected ? theme::cssAlpha(theme::primary, 0.08) : QStringLiteral("transparent")));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(16);
+    auto* icon = theme::iconLabel(theme::standardIcon(QStyle::SP_ComputerIcon), 22, this);
+    row->addWidget(icon);
+    auto* name = new QLabel(device_.name, this);
+    name->setObjectName(QStringLiteral("deviceName"));
+    theme::setPointSize(name, 15, selected);
+    if (selected) {
+        theme::setTextColor(name, theme::primary);
+    }
+    row->addWidget(name, 1);
+    if (selected) {
+        row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_DialogApplyButton), 20, this));
+    }
+}
+
+QString DeviceTile::nameText() const
+{
+    return device_.name;
+}
+
+void DeviceTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT tapped(device_);
+    }
+}
+
+void DeviceTile::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT tapped(device_);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace korvel

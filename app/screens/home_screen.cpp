@@ -1,0 +1,204 @@
+#include "app/screens/home_screen.h"
+
+#include "app/base/log.h"
+#include "app/screens/last_job_card.h"
+#include "app/screens/message_bar.h"
+#include "app/screens/navigator.h"
+#include "app/screens/print_count_card.h"
+#include "app/screens/printer_card.h"
+#include "app/screens/server_status_card.h"
+#include "app/screens/setup_required_view.h"
+#include "app/screens/theme.h"
+#include "app/screens/top_bar.h"
+#include "app/screens/update_banner.h"
+#include "app/screens/window_control.h"
+#include "app/services/service_manager.h"
+#include "app/services/settings_service.h"
+
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvel {
+
+HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
+    : QWidget(parent)
+    , ctx_(std::move(context))
+{
+    setObjectName(QStringLiteral("homeScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    topBar_ = new TopBar(QStringLiteral("Korvel Print"), false, this);
+    minimize_ = makeIconButton(theme::standardIcon(QStyle::SP_TitleBarMinButton), QStringLiteral("Minimize to tray"), topBar_);
+    settings_ = makeIconButton(theme::standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Server Settings"),
+                               topBar_);
+    topBar_->addAction(minimize_);
+    topBar_->addAction(settings_);
+    column->addWidget(topBar_);
+
+    body_ = new QStackedWidget(this);
+    column->addWidget(body_, 1);
+    setup_ = new SetupRequiredView(body_);
+    body_->addWidget(setup_);
+
+    auto* cards = new QWidget(body_);
+    auto* cardsColumn = new QVBoxLayout(cards);
+    cardsColumn->setContentsMargins(0, 0, 0, 0);
+    cardsColumn->setSpacing(0);
+    banner_ = new UpdateBanner(cards);
+    cardsColumn->addWidget(banner_);
+    auto* scroll = new QScrollArea(cards);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    auto* listRow = new QHBoxLayout(list);
+    listRow->setContentsMargins(16, 16, 16, 16);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(12);
+    status_ = new ServerStatusCard(ctx_.manager, ctx_.messages, list);
+    printer_ = new PrinterCard(ctx_.settings, list);
+    lastJob_ = new LastJobCard(list);
+    count_ = new PrintCountCard(list);
+    listColumn->addWidget(status_);
+    listColumn->addWidget(printer_);
+    listColumn->addWidget(lastJob_);
+    listColumn->addWidget(count_);
+    listColumn->addStretch(1);
+    // A readable column on a wide window.
+    auto* holder = new QWidget(list);
+    holder->setMaximumWidth(720);
+    holder->setLayout(listColumn);
+    listRow->addWidget(holder);
+    scroll->setWidget(list);
+    cardsColumn->addWidget(scroll, 1);
+    body_->addWidget(cards);
+
+    connect(minimize_, &QToolButton::clicked, this, [this] { ctx_.window.hideWindow(); });
+    connect(settings_, &QToolButton::clicked, this, [this] { openRoute_(QStringLiteral("/server-settings")); });
+    connect(setup_, &SetupRequiredView::goToSettings, this, [this] { openRoute_(QStringLiteral("/server-settings")); });
+    connect(printer_, &PrinterCard::tapped, this, [this] { openRoute_(QStringLiteral("/printer-settings")); });
+    connect(banner_, &UpdateBanner::dismissed, this, &HomeScreen::dismissBanner_);
+    connect(banner_, &UpdateBanner::updateRequested, this, &HomeScreen::startUpdate_);
+    connect(&ctx_.settings, &SettingsService::changed, this, &HomeScreen::rebuild_);
+    connect(&ctx_.manager, &ServiceManager::changed, this, &HomeScreen::rebuild_);
+    rebuild_();
+}
+
+HomeScreen::~HomeScreen()
+{
+    ctx_.manager.setOnOpenSettings({});
+}
+
+bool HomeScreen::showsSetupView() const
+{
+    return body_->currentWidget() == setup_;
+}
+
+void HomeScreen::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!firstFrameSeen_) {
+        firstFrameSeen_ = true;
+        // Once the frame is on screen, not inside its painting.
+        QTimer::singleShot(0, this, [this] { detach(init_(this), QStringLiteral("Starting the service")); });
+    }
+}
+
+QCoro::Task<void> HomeScreen::init_(QPointer<HomeScreen> self)
+{
+    ServiceManager& manager = self->ctx_.manager;
+    // Installed before the service starts, so the first /open-settings already reaches us.
+    manager.setOnOpenSettings([self] { return openSettingsHandler_(self); });
+    co_await manager.initialize();
+    if (!self) {
+        co_return;
+    }
+    logLine(QStringLiteral("[HomeScreen] Ready"));
+    Q_EMIT self->ready();
+    detach(checkForUpdate_(self), QStringLiteral("The update check"));
+}
+
+QCoro::Task<void> HomeScreen::checkForUpdate_(QPointer<HomeScreen> self)
+{
+    if (!self) {
+        co_return;
+    }
+    if (!self->ctx_.settings.isApiConfigured()) {
+        Q_EMIT self->updateCheckEnded();
+        co_return;
+    }
+    std::unique_ptr<UpdateOffer> offer = self->ctx_.makeUpdateOffer(self->ctx_.settings);
+    std::optional<OfferedUpdate> found;
+    try {
+        std::optional<OfferedUpdate> result = co_await offer->checkForUpdate();
+        found = std::move(result);
+    } catch (const std::exception&) {
+        // A failed check shows nothing.
+    }
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT self->updateCheckEnded();
+    if (!found || !found->hasUpdate) {
+        co_return;
+    }
+    self->update_ = *found;
+    self->rebuild_();
+    co_await offer->showUpdateDialog(self.data(), *found);
+}
+
+QCoro::Task<void> HomeScreen::openSettingsHandler_(QPointer<HomeScreen> self)
+{
+    if (!self) {
+        co_return;
+    }
+    self->ctx_.window.showWindow();
+    self->ctx_.window.focusWindow();
+    self->openRoute_(QStringLiteral("/printer-settings"));
+}
+
+void HomeScreen::openRoute_(const QString& route)
+{
+    ServiceManager* manager = &ctx_.manager;
+    ctx_.navigator.pushNamed(route, [manager] {
+        detach(manager->onSettingsChanged(), QStringLiteral("Applying the settings"));
+    });
+}
+
+void HomeScreen::dismissBanner_()
+{
+    update_.reset();
+    rebuild_();
+}
+
+void HomeScreen::startUpdate_()
+{
+    if (!update_) {
+        return;
+    }
+    // The offer lives as long as the installation it runs.
+    std::shared_ptr<UpdateOffer> offer = ctx_.makeUpdateOffer(ctx_.settings);
+    auto install = [](std::shared_ptr<UpdateOffer> offer, QPointer<HomeScreen> self,
+                      OfferedUpdate update) -> QCoro::Task<void> {
+        co_await offer->downloadAndInstall(self.data(), std::move(update));
+    };
+    detach(install(std::move(offer), this, *update_), QStringLiteral("The update"));
+}
+
+void HomeScreen::rebuild_()
+{
+    body_->setCurrentWidget(ctx_.settings.apiToken().isEmpty() ? static_cast<QWidget*>(setup_) : body_->widget(1));
+    banner_->setVisible(update_.has_value());
+    if (update_) {
+        banner_->setUpdate(*update_);
+    }
+    status_->refresh();
+    printer_->refresh();
+    lastJob_->setJob(ctx_.manager.lastJob());
+    count_->setCount(ctx_.manager.printCount());
+}
+
+} // namespace korvel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/screens/screen_context.h"
+#include "app/screens/update_offer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedWidget;
+class QToolButton;
+
+namespace korvel {
+
+class LastJobCard;
+class PrintCountCard;
+class PrinterCard;
+class ServerStatusCard;
+class SetupRequiredView;
+class TopBar;
+class UpdateBanner;
+
+// The home route, alive for the whole run: the service state, the two URLs, the printer, the
+// last job and the print count, and the ways to both settings screens. After its first frame
+// it installs the open-settings handler, starts the service and runs the update check once.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(ScreenContext context, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    const std::optional<OfferedUpdate>& heldUpdate() const { return update_; }
+
+    TopBar* topBar() const { return topBar_; }
+    QToolButton* minimizeButton() const { return minimize_; }
+    QToolButton* settingsButton() const { return settings_; }
+    SetupRequiredView* setupView() const { return setup_; }
+    UpdateBanner* updateBanner() const { return banner_; }
+    ServerStatusCard* statusCard() const { return status_; }
+    PrinterCard* printerCard() const { return printer_; }
+    LastJobCard* lastJobCard() const { return lastJob_; }
+    PrintCountCard* printCountCard() const { return count_; }
+    bool showsSetupView() const;
+
+Q_SIGNALS:
+    // The service start after the first frame is over.
+    void ready();
+    // The start-up update check is over, whatever it found.
+    void updateCheckEnded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<void> init_(QPointer<HomeScreen> self);
+    static QCoro::Task<void> checkForUpdate_(QPointer<HomeScreen> self);
+    static QCoro::Task<void> openSettingsHandler_(QPointer<HomeScreen> self);
+    void dismissBanner_();
+    void startUpdate_();
+    // Opens a settings route; when it closes, the service picks up what changed.
+    void openRoute_(const QString& route);
+    void rebuild_();
+
+    ScreenContext ctx_;
+    std::optional<OfferedUpdate> update_;
+    bool firstFrameSeen_ = false;
+
+    TopBar* topBar_;
+    QToolButton* minimize_;
+    QToolButton* settings_;
+    QStackedWidget* body_;
+    SetupRequiredView* setup_;
+    UpdateBanner* banner_;
+    ServerStatusCard* status_;
+    PrinterCard* printer_;
+    LastJobCard* lastJob_;
+    PrintCountCard* count_;
+};
+
+} // namespace korvel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace korvel {
+
+// "Total Prints This Session" and the count.
+class PrintCountCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit PrintCountCard(QWidget* parent = nullptr);
+
+    void setCount(qint64 count);
+
+private:
+    QLabel* count_;
+};
+
+} // namespace korvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+
+namespace korvel {
+
+class SettingsService;
+
+// The chosen printer, as a list entry that opens the printer settings.
+class PrinterCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit PrinterCard(SettingsService& settings, QWidget* parent = nullptr);
+
+    void refresh();
+    QString titleText() const;
+    QString subtitleText() const;
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    SettingsService& settings_;
+    QLabel* title_;
+    QLabel* subtitle_;
+};
+
+} // namespace korvel

@@ -1,0 +1,322 @@
+#include "app/screens/server_settings_screen.h"
+
+#include "app/base/app_exception.h"
+#include "app/screens/busy_button.h"
+#include "app/screens/logged_in_card.h"
+#include "app/screens/login_card.h"
+#include "app/screens/message_bar.h"
+#include "app/screens/navigator.h"
+#include "app/screens/theme.h"
+#include "app/screens/top_bar.h"
+#include "app/services/auth_api_service.h"
+#include "app/services/service_manager.h"
+#include "app/services/settings_service.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace korvel {
+namespace {
+
+QLabel* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    theme::setPointSize(label, 14, false, QFont::DemiBold);
+    theme::setTextColor(label, theme::primary);
+    return label;
+}
+
+} // namespace
+
+std::optional<QString> ServerSettingsScreen::validatePort(const QString& text)
+{
+    bool ok = false;
+    const qint64 port = text.toLongLong(&ok, 10);
+    if (ok && port >= 1024 && port <= 65535) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Enter a valid port (1024–65535)");
+}
+
+QString ServerSettingsScreen::loginErrorText(const QString& failure)
+{
+    QString text = failure;
+    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0) {
+        text.remove(at, 11);
+    }
+    return text;
+}
+
+ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* parent)
+    : QWidget(parent)
+    , ctx_(std::move(context))
+{
+    setObjectName(QStringLiteral("serverSettingsScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    topBar_ = new TopBar(QStringLiteral("Server Settings"), true, this);
+    outer->addWidget(topBar_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll, 1);
+    auto* page = new QWidget(scroll);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(16, 16, 16, 16);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(640);
+    pageRow->addWidget(holder);
+    scroll->setWidget(page);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    column->addWidget(sectionTitle(QStringLiteral("Billing API"), holder));
+    auto* apiRow = new QHBoxLayout;
+    apiRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_DriveNetIcon), 18, holder));
+    apiUrl_ = new QLabel(holder);
+    apiUrl_->setObjectName(QStringLiteral("apiUrl"));
+    apiUrl_->setFont(theme::monospaceFont(13));
+    apiUrl_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    apiRow->addWidget(apiUrl_, 1);
+    column->addLayout(apiRow);
+
+    column->addSpacing(8);
+    column->addWidget(sectionTitle(QStringLiteral("Account"), holder));
+    account_ = new QStackedWidget(holder);
+    loginCard_ = new LoginCard(account_);
+    loggedInCard_ = new LoggedInCard(account_);
+    account_->addWidget(loginCard_);
+    account_->addWidget(loggedInCard_);
+    column->addWidget(account_);
+
+    column->addSpacing(8);
+    column->addWidget(sectionTitle(QStringLiteral("Display & Server"), holder));
+    name_ = new QLineEdit(ctx_.settings.vendorName(), holder);
+    name_->setObjectName(QStringLiteral("nameField"));
+    name_->setPlaceholderText(QStringLiteral("Shown on printed receipts"));
+    name_->addAction(theme::standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
+    column->addWidget(makeField_(QStringLiteral("Business Display Name (optional)"), name_));
+    port_ = new QLineEdit(QString::number(ctx_.settings.port()), holder);
+    port_->setObjectName(QStringLiteral("portField"));
+    port_->setPlaceholderText(QStringLiteral("8765"));
+    port_->setInputMethodHints(Qt::ImhDigitsOnly);
+    port_->addAction(theme::standardIcon(QStyle::SP_DriveNetIcon), QLineEdit::LeadingPosition);
+    portError_ = new QLabel(holder);
+    portError_->setObjectName(QStringLiteral("portError"));
+    theme::setPointSize(portError_, 12);
+    theme::setTextColor(portError_, theme::error);
+    portError_->hide();
+    column->addWidget(makeField_(QStringLiteral("Print Server Port"), port_, portError_));
+
+    webApp_ = new QWidget(holder);
+    webApp_->setObjectName(QStringLiteral("webAppCard"));
+    webApp_->setAttribute(Qt::WA_StyledBackground, true);
+    webApp_->setStyleSheet(QStringLiteral("#webAppCard { background: %1; border-radius: 12px; }")
+                               .arg(theme::cssAlpha(theme::primary, 0.08)));
+    auto* webColumn = new QVBoxLayout(webApp_);
+    webColumn->setContentsMargins(16, 12, 16, 12);
+    auto* webHeader = new QHBoxLayout;
+    webHeader->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_MessageBoxInformation), 18, webApp_));
+    auto* webTitle = new QLabel(QStringLiteral("Web App Integration"), webApp_);
+    theme::setPointSize(webTitle, 14, true);
+    webHeader->addWidget(webTitle, 1);
+    webColumn->addLayout(webHeader);
+    webAppUrl_ = new QLabel(webApp_);
+    webAppUrl_->setObjectName(QStringLiteral("webAppUrl"));
+    webAppUrl_->setFont(theme::monospaceFont(13, true));
+    webAppUrl_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    webColumn->addWidget(webAppUrl_);
+    column->addWidget(webApp_);
+
+    column->addSpacing(8);
+    saveButton_ = new BusyButton(QStringLiteral("filled"), QStringLiteral("Save && Restart Service"), {}, holder);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setMinimumHeight(44);
+    column->addWidget(saveButton_);
+    column->addStretch(1);
+
+    connect(topBar_, &TopBar::backRequested, this, [this] { ctx_.navigator.close(this); });
+    connect(loginCard_, &LoginCard::loginRequested, this, [this] { detach(login_(this), QStringLiteral("The login")); });
+    connect(loginCard_, &LoginCard::visibilityToggled, this, [this] {
+        passwordHidden_ = !passwordHidden_;
+        rebuild_();
+    });
+    connect(loggedInCard_, &LoggedInCard::logoutRequested, this,
+            [this] { detach(logout_(this), QStringLiteral("The logout")); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(save_(this), QStringLiteral("Saving the settings")); });
+    connect(port_, &QLineEdit::textChanged, this, &ServerSettingsScreen::rebuild_);
+    connect(&ctx_.settings, &SettingsService::changed, this, &ServerSettingsScreen::rebuild_);
+    connect(&ctx_.manager, &ServiceManager::changed, this, &ServerSettingsScreen::rebuild_);
+    rebuild_();
+}
+
+QWidget* ServerSettingsScreen::makeField_(const QString& label, QLineEdit* field, QLabel* error)
+{
+    auto* box = new QWidget(field->parentWidget());
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* title = new QLabel(label, box);
+    theme::setPointSize(title, 12);
+    theme::setTextColor(title, theme::grey);
+    column->addWidget(title);
+    field->setParent(box);
+    column->addWidget(field);
+    if (error != nullptr) {
+        error->setParent(box);
+        column->addWidget(error);
+    }
+    return box;
+}
+
+bool ServerSettingsScreen::showsLoginCard() const
+{
+    return account_->currentWidget() == loginCard_;
+}
+
+QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> self)
+{
+    const QString login = self->loginCard_->loginField()->text().trimmed();
+    const QString password = self->loginCard_->passwordField()->text();
+    if (login.isEmpty() || password.isEmpty()) {
+        self->loginError_ = QStringLiteral("Enter your email/mobile and password");
+        self->rebuild_();
+        Q_EMIT self->loginEnded();
+        co_return;
+    }
+    self->loggingIn_ = true;
+    self->loginError_.reset();
+    self->rebuild_();
+
+    SettingsService& settings = self->ctx_.settings;
+    ServiceManager& manager = self->ctx_.manager;
+    MessageBar& messages = self->ctx_.messages;
+    const AuthMaker makeAuth = self->ctx_.makeAuth;
+    std::optional<QString> failure;
+    try {
+        std::unique_ptr<AuthApiService> auth = makeAuth(settings.apiUrl());
+        LoginResult result = co_await auth->login(login, password);
+        co_await settings.saveLoginResult(settings.apiUrl(), result.token, result.businessName, result.email);
+        if (self) {
+            self->name_->setText(settings.vendorName());
+            co_await manager.onSettingsChanged();
+            if (self) {
+                messages.showMessage(QStringLiteral("Logged in as ") + result.businessName, std::chrono::seconds(4),
+                                     theme::green);
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = loginErrorText(errorText(e));
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        self->loginError_ = failure;
+    }
+    self->loggingIn_ = false;
+    self->rebuild_();
+    Q_EMIT self->loginEnded();
+}
+
+QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> self)
+{
+    self->saving_ = true;
+    self->rebuild_();
+    SettingsService& settings = self->ctx_.settings;
+    ServiceManager& manager = self->ctx_.manager;
+    MessageBar& messages = self->ctx_.messages;
+    std::unique_ptr<AuthApiService> auth = self->ctx_.makeAuth(settings.apiUrl());
+    co_await auth->logout(settings.apiToken());
+    try {
+        co_await settings.clearAuth();
+        co_await manager.onSettingsChanged();
+    } catch (const std::exception& e) {
+        // The credentials may still be stored: say so instead of pretending.
+        messages.showMessage(QStringLiteral("Logout failed: ") + errorText(e), std::chrono::seconds(4), theme::red);
+    }
+    if (!self) {
+        co_return;
+    }
+    self->saving_ = false;
+    self->rebuild_();
+    Q_EMIT self->logoutEnded();
+}
+
+QCoro::Task<void> ServerSettingsScreen::save_(QPointer<ServerSettingsScreen> self)
+{
+    const std::optional<QString> portProblem = validatePort(self->port_->text());
+    self->portError_->setVisible(portProblem.has_value());
+    self->portError_->setText(portProblem.value_or(QString()));
+    if (portProblem) {
+        Q_EMIT self->saveEnded();
+        co_return;
+    }
+    const qint64 port = self->port_->text().toLongLong(nullptr, 10);
+    const QString name = self->name_->text();
+    self->saving_ = true;
+    self->rebuild_();
+
+    SettingsService& settings = self->ctx_.settings;
+    ServiceManager& manager = self->ctx_.manager;
+    MessageBar& messages = self->ctx_.messages;
+    Navigator& navigator = self->ctx_.navigator;
+    std::optional<QString> failure;
+    try {
+        co_await settings.setVendorName(name);
+        co_await settings.setPort(port);
+        co_await manager.onSettingsChanged();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    self->saving_ = false;
+    self->rebuild_();
+    if (failure) {
+        // The screen stays open so nothing typed is lost.
+        messages.showMessage(QStringLiteral("Could not save the settings: ") + *failure, std::chrono::seconds(4),
+                             theme::red);
+        Q_EMIT self->saveEnded();
+        co_return;
+    }
+    messages.showMessage(QStringLiteral("Settings saved"), std::chrono::seconds(4));
+    Q_EMIT self->saveEnded();
+    navigator.close(self.data());
+}
+
+void ServerSettingsScreen::rebuild_()
+{
+    apiUrl_->setText(ctx_.settings.apiUrl());
+    const bool loggedIn = ctx_.settings.isLoggedIn();
+    account_->setCurrentWidget(loggedIn ? static_cast<QWidget*>(loggedInCard_) : loginCard_);
+    // Only the shown card counts for the stack's height.
+    loginCard_->setSizePolicy(QSizePolicy::Preferred, loggedIn ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+    loggedInCard_->setSizePolicy(QSizePolicy::Preferred, loggedIn ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    account_->adjustSize();
+    loginCard_->setPasswordHidden(passwordHidden_);
+    loginCard_->setLoggingIn(loggingIn_);
+    loginCard_->setError(loginError_);
+    loggedInCard_->setAccount(ctx_.settings.vendorName(), ctx_.settings.vendorEmail());
+    loggedInCard_->setSaving(saving_);
+
+    const auto& ip = ctx_.manager.localIp();
+    webApp_->setVisible(ip.has_value());
+    if (ip) {
+        webAppUrl_->setText(QStringLiteral("http://") + *ip + QLatin1Char(':') + port_->text() + QStringLiteral("/print"));
+    }
+    saveButton_->setBusy(saving_);
+    saveButton_->setEnabled(!saving_ && !loggingIn_);
+}
+
+} // namespace korvel

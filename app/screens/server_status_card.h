@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace korvel {
+
+class MessageBar;
+class ServiceManager;
+class UrlRow;
+
+// Whether the service runs, why not, and the two URLs the web application calls.
+class ServerStatusCard : public QWidget {
+    Q_OBJECT
+public:
+    ServerStatusCard(ServiceManager& manager, MessageBar& messages, QWidget* parent = nullptr);
+
+    void refresh();
+
+    QPushButton* startButton() const { return button_; }
+
+private:
+    ServiceManager& manager_;
+    QLabel* dot_;
+    QLabel* status_;
+    QPushButton* button_;
+    QLabel* error_;
+    QFrame* divider_;
+    UrlRow* endpoint_;
+    UrlRow* health_;
+};
+
+} // namespace korvel

@@ -1,0 +1,51 @@
+#include "app/screens/status_badge.h"
+
+#include "app/screens/theme.h"
+
+namespace korvel {
+
+StatusBadge::StatusBadge(PrintJobStatus status, QWidget* parent)
+    : QLabel(labelFor(status), parent)
+    , colour_(colourFor(status))
+{
+    setObjectName(QStringLiteral("statusBadge"));
+    theme::setPointSize(this, 11);
+    setStyleSheet(QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 2px 8px; }")
+                      .arg(theme::css(colour_)));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString StatusBadge::labelFor(PrintJobStatus status)
+{
+    switch (status) {
+    case PrintJobStatus::queued:
+        return QStringLiteral("Queued");
+    case PrintJobStatus::fetching:
+        return QStringLiteral("Fetching");
+    case PrintJobStatus::printing:
+        return QStringLiteral("Printing");
+    case PrintJobStatus::done:
+        return QStringLiteral("Printed");
+    case PrintJobStatus::failed:
+        return QStringLiteral("Failed");
+    }
+    return {};
+}
+
+QColor StatusBadge::colourFor(PrintJobStatus status)
+{
+    switch (status) {
+    case PrintJobStatus::queued:
+        return theme::grey;
+    case PrintJobStatus::fetching:
+    case PrintJobStatus::printing:
+        return theme::blue;
+    case PrintJobStatus::done:
+        return theme::green;
+    case PrintJobStatus::failed:
+        return theme::red;
+    }
+    return theme::grey;
+}
+
+} // namespace korvel

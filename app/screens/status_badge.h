@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/models/print_job.h"
+
+#include <QColor>
+#include <QLabel>
+
+namespace korvel {
+
+// A job's status as a small rounded label in the status colour.
+class StatusBadge : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusBadge(PrintJobStatus status, QWidget* parent = nullptr);
+
+    static QString labelFor(PrintJobStatus status);
+    static QColor colourFor(PrintJobStatus status);
+    QColor colour() const { return colour_; }
+
+private:
+    QColor colour_;
+};
+
+} // namespace korvel

@@ -1,0 +1,68 @@
+#include "host/desktop_main.h"
+
+#include "app/base/log.h"
+#include "app/screens/desktop_shell.h"
+#include "app/screens/main_window.h"
+#include "app/screens/single_instance.h"
+#include "host/headless_main.h"
+#include "host/headless_status.h"
+#include "host/printer/printer_channel.h"
+#include "host/win32/process_setup.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace korvel {
+
+int runDesktop(int argc, char** argv)
+{
+#ifndef Q_OS_WIN
+    // Started where no display can be reached (a service session, ssh): without this the
+    // window system would abort the process; the print service can still run.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        logLine(QStringLiteral("[Window] No display: running the print service without a window"));
+        return runHeadless(argc, argv);
+    }
+#endif
+    const win32::ComApartment com;
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QApplication::setApplicationName(QStringLiteral("korvel-print"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvel Print"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvel-print"));
+    // Hidden to the tray is still running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(SingleInstance::defaultKey());
+    if (instance.askRunningToShow()) {
+        logLine(QStringLiteral("[Window] Korvel Print is already running; brought it to the front"));
+        return 0;
+    }
+    instance.listen();
+
+    // The printer channel lives in its process-wide slot until the process exits.
+    printer::RegisterPrinterChannel();
+
+    int code = 0;
+    {
+        VelmoraApp::Dependencies dependencies;
+        dependencies.service = defaultServiceDependencies();
+        DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
+        win32::followSystemTheme(*shell.window());
+        QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {
+            logLine(QStringLiteral("[Window] Brought to the front by a second start"));
+            shell.showWindow();
+            shell.focusWindow();
+        });
+        // Shown once the event loop runs and the first layout is done.
+        QTimer::singleShot(0, &shell, [&shell] { shell.showWhenReady(); });
+        code = QApplication::exec();
+    }
+    // Lets a print in progress finish before the process goes.
+    printer::ReleasePrinterChannel();
+    return code;
+}
+
+} // namespace korvel

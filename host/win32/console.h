@@ -1,0 +1,12 @@
+#pragma once
+
+namespace korvel::win32 {
+
+// Attaches to the parent process's console; if there is none and a debugger is attached,
+// opens a console of its own. Plain Win32.
+void attachParentConsole();
+// AllocConsole, then standard output and error on "CONOUT$" (or duplicates of standard
+// output's descriptor when that fails).
+void openConsoleForDebugger();
+
+} // namespace korvel::win32

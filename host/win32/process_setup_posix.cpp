@@ -1,0 +1,12 @@
+#include "host/win32/process_setup.h"
+
+namespace korvel::win32 {
+
+void attachConsole() {}
+
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+
+void followSystemTheme(QWidget&) {}
+
+} // namespace korvel::win32
