@@ -1,0 +1,230 @@
+#include "app/screens/consent_dialog.h"
+#include "app/screens/desktop_shell.h"
+#include "app/screens/home_screen.h"
+#include "app/screens/main_window.h"
+#include "app/screens/single_instance.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/unit/screens/screen_fixture.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUuid>
+
+namespace korvel::test {
+namespace {
+
+class DesktopShellTest : public ::testing::Test {
+protected:
+    void makeShell(bool trayAvailable, const QString& token = {})
+    {
+        const QString path = dir.filePath(QStringLiteral("korvel-print.ini"));
+        auto settings = std::make_unique<SettingsService>(
+            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::make_unique<MemoryTokenVault>());
+        run(settings->load());
+        port = freePort();
+        run(settings->setPort(port));
+        run(settings->setApiSettings(QStringLiteral("http://127.0.0.1:9"), token));
+        VelmoraApp::Dependencies deps;
+        deps.service.listInterfaces = [] { return QList<QList<QHostAddress>>{}; };
+        deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };
+        deps.printers.getDevices = []() -> QCoro::Task<QList<PrinterDevice>> { co_return QList<PrinterDevice>{}; };
+        DesktopShell::Options options;
+        options.trayAvailable = trayAvailable;
+        options.trayIconPath = QStringLiteral(KORVEL_TRAY_ICON);
+        options.exit = [this](int code) { exitCodes.append(code); };
+        shell = std::make_unique<DesktopShell>(std::move(settings), std::move(deps), options);
+    }
+
+    void close() const
+    {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(shell->window(), &event);
+    }
+
+    QAction* action(const QString& key) const
+    {
+        for (QAction* a : shell->trayMenu()->actions()) {
+            if (a->data().toString() == key) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    quint16 port = 0;
+    QList<int> exitCodes;
+    std::unique_ptr<DesktopShell> shell;
+};
+
+TEST_F(DesktopShellTest, WindowStartsHiddenAtItsSizeAndIsShownWhenReady)
+{
+    makeShell(true);
+    EXPECT_FALSE(shell->window()->isVisible());
+    EXPECT_EQ(shell->window()->size(), QSize(1280, 720));
+    shell->window()->setWindowState(Qt::WindowMaximized);
+    shell->showWhenReady();
+    EXPECT_TRUE(shell->window()->isVisible());
+    EXPECT_FALSE(shell->window()->isMaximized());
+    EXPECT_EQ(shell->window()->windowTitle(), QStringLiteral("Korvel Print"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    if (area.width() >= 1280 && area.height() >= 720) {
+        EXPECT_EQ(shell->window()->geometry().center(), area.center());
+    }
+    QSignalSpy ready(&shell->app().home(), &HomeScreen::ready);
+    EXPECT_TRUE(ready.count() > 0 || ready.wait(10000));
+    screenshot(shell->window(), QStringLiteral("window"));
+}
+
+TEST_F(DesktopShellTest, TrayHasItsIconTooltipAndThreeItemMenu)
+{
+    makeShell(true);
+    ASSERT_NE(shell->tray(), nullptr);
+    EXPECT_FALSE(shell->tray()->icon().isNull());
+    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print"));
+    EXPECT_EQ(shell->tray()->contextMenu(), shell->trayMenu());
+    const QList<QAction*> items = shell->trayMenu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("Show / Hide Window"));
+    EXPECT_EQ(items.at(0)->data().toString(), QStringLiteral("show_hide"));
+    EXPECT_TRUE(items.at(0)->isEnabled());
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    EXPECT_EQ(items.at(2)->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(items.at(2)->data().toString(), QStringLiteral("exit"));
+}
+
+TEST_F(DesktopShellTest, CloseHidesAndTheTrayTogglesTheWindow)
+{
+    makeShell(true);
+    shell->showWhenReady();
+    close();
+    EXPECT_FALSE(shell->window()->isVisible());
+    EXPECT_NE(shell->tray(), nullptr);
+
+    shell->onTrayActivated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(shell->window()->isVisible());
+    shell->onTrayActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(shell->window()->isVisible());
+    // Releases, double clicks and the middle button do nothing.
+    shell->onTrayActivated(QSystemTrayIcon::DoubleClick);
+    shell->onTrayActivated(QSystemTrayIcon::MiddleClick);
+    EXPECT_FALSE(shell->window()->isVisible());
+
+    action(QStringLiteral("show_hide"))->trigger();
+    EXPECT_TRUE(shell->window()->isVisible());
+    action(QStringLiteral("show_hide"))->trigger();
+    EXPECT_FALSE(shell->window()->isVisible());
+
+    // An item that is not in the current menu is ignored.
+    QAction stranger(QStringLiteral("Exit"));
+    stranger.setData(QStringLiteral("exit"));
+    shell->onTrayMenuItemClick(&stranger);
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    // "Minimize to tray" hides as well.
+    shell->showWindow();
+    shell->app().home().minimizeButton()->click();
+    EXPECT_FALSE(shell->window()->isVisible());
+}
+
+TEST_F(DesktopShellTest, ExitRemovesTheIconAndEndsWithZero)
+{
+    makeShell(true);
+    shell->showWhenReady();
+    action(QStringLiteral("exit"))->trigger();
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_EQ(shell->tray(), nullptr);
+    EXPECT_FALSE(shell->window()->isVisible());
+}
+
+TEST_F(DesktopShellTest, WithoutATrayCloseMinimisesInstead)
+{
+    makeShell(false);
+    shell->showWhenReady();
+    EXPECT_EQ(shell->tray(), nullptr);
+    close();
+    EXPECT_TRUE(shell->window()->isVisible());
+    EXPECT_TRUE(shell->window()->isMinimized());
+    shell->showWindow();
+    EXPECT_FALSE(shell->window()->isMinimized());
+    shell->app().home().minimizeButton()->click();
+    EXPECT_TRUE(shell->window()->isMinimized());
+}
+
+TEST_F(DesktopShellTest, ConsentDialogAnswers)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ConsentDialog*)> answer;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"allow", [](ConsentDialog* d) { d->allowButton()->click(); }, true},
+                          Case{"deny", [](ConsentDialog* d) { d->denyButton()->click(); }, false},
+                          Case{"close", [](ConsentDialog* d) { d->close(); }, false}}) {
+        std::optional<bool> result;
+        auto asking = [&result]() -> QCoro::Task<void> {
+            const bool answer = co_await ConsentDialog::ask(QStringLiteral("https://evil.example"),
+                                                            QStringLiteral("https://billing.evil.example"));
+            result = answer;
+        };
+        auto task = asking();
+        ASSERT_TRUE(waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
+        ConsentDialog* dialog = ConsentDialog::current();
+        EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("Requested by: https://evil.example")));
+        EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("New backend: https://billing.evil.example")));
+        EXPECT_EQ(dialog->allowButton()->text(), QStringLiteral("Allow"));
+        EXPECT_EQ(dialog->denyButton()->text(), QStringLiteral("Deny"));
+        EXPECT_TRUE(dialog->denyButton()->isDefault());
+        if (QString::fromLatin1(c.name) == QLatin1String("allow")) {
+            screenshot(dialog, QStringLiteral("consent_dialog"));
+        }
+        c.answer(dialog);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << c.name;
+        EXPECT_EQ(*result, c.allowed) << c.name;
+    }
+}
+
+TEST_F(DesktopShellTest, ConfigureToAnotherBackendNeedsTheUsersConsent)
+{
+    makeShell(true, QStringLiteral("tok"));
+    shell->showWhenReady();
+    ASSERT_TRUE(waitUntil([&] { return shell->app().manager().isRunning(); }));
+    for (const bool allow : {false, true}) {
+        RawHttpClient client(port);
+        const QByteArray body = "{\"api_url\":\"https://other.example/\",\"api_token\":\"t2\"}";
+        client.send("POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://shop.example\r\n"
+                    "Content-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        ASSERT_TRUE(waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
+        EXPECT_TRUE(ConsentDialog::current()->messageText().contains(QStringLiteral("https://shop.example")));
+        if (allow) {
+            ConsentDialog::current()->allowButton()->click();
+        } else {
+            ConsentDialog::current()->denyButton()->click();
+        }
+        const auto reply = client.readResponse();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, allow ? 200 : 403);
+        EXPECT_EQ(shell->app().settings().apiUrl(),
+                  allow ? QStringLiteral("https://other.example") : QStringLiteral("http://127.0.0.1:9"));
+    }
+}
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToShow)
+{
+    const QString key = QStringLiteral("korvel-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    SingleInstance first(key);
+    EXPECT_FALSE(first.askRunningToShow());
+    ASSERT_TRUE(first.listen());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    SingleInstance second(key);
+    EXPECT_TRUE(second.askRunningToShow());
+    EXPECT_TRUE(shown.count() > 0 || shown.wait(5000));
+}
+
+} // namespace
+} // namespace korvel::test

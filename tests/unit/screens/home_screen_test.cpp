@@ -1,0 +1,265 @@
+#include "app/screens/home_screen.h"
+#include "app/screens/last_job_card.h"
+#include "app/screens/print_count_card.h"
+#include "app/screens/printer_card.h"
+#include "app/screens/server_settings_screen.h"
+#include "app/screens/server_status_card.h"
+#include "app/screens/setup_required_view.h"
+#include "app/screens/top_bar.h"
+#include "app/screens/update_banner.h"
+#include "app/screens/url_row.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/unit/screens/screen_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace korvel::test {
+namespace {
+
+QString labelText(QWidget* root, const char* name)
+{
+    // Widgets added to a shown layout appear on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label != nullptr && label->isVisibleTo(root) ? label->text() : QStringLiteral("<absent>");
+}
+
+class HomeScreenTest : public ScreenTest {
+protected:
+    HomeScreen& home() { return app->home(); }
+    ServerStatusCard* status() { return home().statusCard(); }
+    UrlRow* endpoint() { return status()->findChild<UrlRow*>(QStringLiteral("endpointRow")); }
+    UrlRow* health() { return status()->findChild<UrlRow*>(QStringLiteral("healthRow")); }
+};
+
+TEST_F(HomeScreenTest, NotLoggedInShowsOnlyTheSetupViewWhileTheTopBarStillWorks)
+{
+    makeApp({});
+    showAndWaitReady();
+    EXPECT_TRUE(home().showsSetupView());
+    EXPECT_EQ(labelText(home().setupView(), "setupTitle"), QStringLiteral("Login Required"));
+    EXPECT_EQ(labelText(home().setupView(), "setupText"),
+              QStringLiteral("Login to your billing account to activate the print service."));
+    // A button shows "&&" as one "&".
+    EXPECT_EQ(home().setupView()->button()->text(), QStringLiteral("Go to Settings && Login"));
+    EXPECT_EQ(home().topBar()->title(), QStringLiteral("Korvel Print"));
+    EXPECT_EQ(home().minimizeButton()->toolTip(), QStringLiteral("Minimize to tray"));
+    EXPECT_EQ(home().settingsButton()->toolTip(), QStringLiteral("Server Settings"));
+    EXPECT_FALSE(app->manager().isRunning());
+    screenshot(app.get(), QStringLiteral("home_not_logged_in"));
+
+    home().settingsButton()->click();
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+    app->navigator().pop();
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/"));
+    home().setupView()->button()->click();
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+    app->navigator().pop();
+
+    home().minimizeButton()->click();
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.hides, 1);
+}
+
+TEST_F(HomeScreenTest, RunningWithALanAddressShowsBothUrlsAndCopiesThem)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_TRUE(app->manager().isRunning());
+    EXPECT_FALSE(home().showsSetupView());
+    EXPECT_EQ(labelText(status(), "statusText"), QStringLiteral("Service Running"));
+    EXPECT_EQ(status()->startButton()->text(), QStringLiteral("Restart"));
+    EXPECT_EQ(labelText(status(), "statusError"), QStringLiteral("<absent>"));
+    const QString base = QStringLiteral("http://192.168.1.20:%1").arg(port);
+    ASSERT_TRUE(endpoint()->isVisibleTo(status()));
+    EXPECT_EQ(endpoint()->labelText(), QStringLiteral("Endpoint: "));
+    EXPECT_EQ(endpoint()->url(), base + QStringLiteral("/print"));
+    EXPECT_EQ(health()->labelText(), QStringLiteral("Health: "));
+    EXPECT_EQ(health()->url(), base + QStringLiteral("/health"));
+    EXPECT_EQ(endpoint()->copyButton()->toolTip(), QStringLiteral("Copy"));
+    EXPECT_EQ(labelText(home().printCountCard(), "printCountTitle"), QStringLiteral("Total Prints This Session"));
+    EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
+    EXPECT_EQ(labelText(home().lastJobCard(), "noJobs"), QStringLiteral("No print jobs yet."));
+    screenshot(app.get(), QStringLiteral("home_running"));
+
+    health()->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), base + QStringLiteral("/health"));
+    EXPECT_TRUE(app->messages().isVisible());
+    EXPECT_EQ(app->messages().text(), QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(app->messages().duration(), std::chrono::milliseconds(1000));
+    screenshot(app.get(), QStringLiteral("home_copied"));
+    EXPECT_TRUE(waitUntil([&] { return !app->messages().isVisible(); }));
+}
+
+TEST_F(HomeScreenTest, RunningWithoutALanAddressHasNoUrlRows)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    setup.interfaces = {};
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_TRUE(app->manager().isRunning());
+    EXPECT_EQ(labelText(status(), "statusText"), QStringLiteral("Service Running"));
+    EXPECT_FALSE(endpoint()->isVisibleTo(status()));
+    EXPECT_FALSE(health()->isVisibleTo(status()));
+    screenshot(app.get(), QStringLiteral("home_running_no_lan"));
+}
+
+TEST_F(HomeScreenTest, AFailedStartShowsTheErrorAndStartTriesAgain)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    setup.port = freePort();
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::AnyIPv4, setup.port));
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_FALSE(app->manager().isRunning());
+    EXPECT_EQ(labelText(status(), "statusText"), QStringLiteral("Service Stopped"));
+    EXPECT_EQ(status()->startButton()->text(), QStringLiteral("Start"));
+    EXPECT_EQ(labelText(status(), "statusError"), *app->manager().errorMessage());
+    EXPECT_FALSE(endpoint()->isVisibleTo(status()));
+    screenshot(app.get(), QStringLiteral("home_start_failed"));
+
+    holder.reset();
+    QSignalSpy changed(&app->manager(), &ServiceManager::changed);
+    status()->startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return app->manager().isRunning(); }));
+    EXPECT_EQ(status()->startButton()->text(), QStringLiteral("Restart"));
+    EXPECT_TRUE(endpoint()->isVisibleTo(status()));
+}
+
+TEST_F(HomeScreenTest, PrinterCardFollowsTheStoredPrinterAndOpensPrinterSettings)
+{
+    makeApp({});
+    showAndWaitReady();
+    PrinterCard* card = home().printerCard();
+    EXPECT_EQ(card->titleText(), QStringLiteral("No printer configured"));
+    EXPECT_EQ(card->subtitleText(), QStringLiteral("Tap to configure"));
+
+    struct Case {
+        PrinterType type;
+        PaperWidth width;
+        const char* subtitle;
+    };
+    for (const Case& c : {Case{PrinterType::windowsPrinter, PaperWidth::mm80, "80mm paper · windowsPrinter"},
+                          Case{PrinterType::bluetooth, PaperWidth::mm58, "58mm paper · bluetooth"}}) {
+        run(app->settings().setPrinter(PrinterConfig{QStringLiteral("Counter Printer"), QStringLiteral("Counter Printer"),
+                                                     c.type, c.width}));
+        EXPECT_EQ(card->titleText(), QStringLiteral("Counter Printer"));
+        EXPECT_EQ(card->subtitleText(), QString::fromUtf8(c.subtitle));
+    }
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
+}
+
+TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_TRUE(app->manager().isRunning());
+    RawHttpClient client(port);
+    const QByteArray body = "{\"type\":\"order\",\"id\":1024}";
+    client.send("POST /print HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const auto reply = client.readResponse();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 202);
+    ASSERT_TRUE(waitUntil([&] { return app->manager().lastJob() != nullptr; }));
+    EXPECT_EQ(labelText(home().lastJobCard(), "jobRecord"), QStringLiteral("ORDER #0"));
+    EXPECT_EQ(labelText(home().lastJobCard(), "jobError"), QStringLiteral("No printer configured. Go to Printer Settings."));
+    EXPECT_EQ(labelText(home().lastJobCard(), "statusBadge"), QStringLiteral("Failed"));
+    EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
+    screenshot(app.get(), QStringLiteral("home_failed_job"));
+}
+
+TEST_F(HomeScreenTest, OpenSettingsRequestShowsTheWindowAndOpensPrinterSettings)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    window.visible = false;
+    RawHttpClient client(port);
+    client.send("GET /open-settings HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto reply = client.readResponse();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(window.visible);
+    EXPECT_GE(window.focuses, 1);
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
+}
+
+struct BannerCase {
+    const char* name;
+    bool mandatory;
+};
+
+class UpdateBannerTest : public HomeScreenTest, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(UpdateBannerTest, AnUpdateFoundAtStartShowsTheBannerAndTheDialog)
+{
+    OfferedUpdate offered;
+    offered.version = QStringLiteral("1.2.0");
+    offered.downloadUrl = QStringLiteral("http://x/a.zip");
+    offered.isMandatory = GetParam().mandatory;
+    offered.hasUpdate = true;
+    updateAnswer = offered;
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    QSignalSpy checked(&home(), &HomeScreen::updateCheckEnded);
+    showAndWaitReady();
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return updates->dialogs == 1; }));
+    UpdateBanner* banner = home().updateBanner();
+    ASSERT_TRUE(banner->isVisibleTo(&home()));
+    EXPECT_EQ(banner->text(), QStringLiteral("Korvel Print v1.2.0 is available"));
+    EXPECT_EQ(banner->laterButton()->isVisibleTo(banner), !GetParam().mandatory);
+    EXPECT_EQ(banner->updateButton()->text(), QStringLiteral("Update"));
+    screenshot(app.get(), QStringLiteral("home_update_") + QString::fromLatin1(GetParam().name));
+
+    banner->updateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return updates->installs == 1; }));
+    EXPECT_EQ(updates->installed.version, QStringLiteral("1.2.0"));
+    if (!GetParam().mandatory) {
+        banner->laterButton()->click();
+        EXPECT_FALSE(banner->isVisibleTo(&home()));
+        EXPECT_FALSE(home().heldUpdate().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UpdateBannerTest,
+                         ::testing::Values(BannerCase{"optional", false}, BannerCase{"mandatory", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomeScreenTest, NoUpdateOrNoBackendMeansNoBanner)
+{
+    for (const QString& apiUrl : {QStringLiteral("http://127.0.0.1:9"), QString()}) {
+        updates = std::make_shared<FakeUpdateOffer::Record>();
+        OfferedUpdate same;
+        same.version = QStringLiteral("1.0.0");
+        updateAnswer = same;
+        Setup setup;
+        setup.apiUrl = apiUrl;
+        makeApp(setup);
+        QSignalSpy checked(&home(), &HomeScreen::updateCheckEnded);
+        showAndWaitReady();
+        ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+        EXPECT_EQ(updates->checks, apiUrl.isEmpty() ? 0 : 1);
+        EXPECT_EQ(updates->dialogs, 0);
+        EXPECT_FALSE(home().updateBanner()->isVisibleTo(&home()));
+        app.reset();
+    }
+}
+
+} // namespace
+} // namespace korvel::test

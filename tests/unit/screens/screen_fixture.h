@@ -1,0 +1,211 @@
+#pragma once
+
+#include "app/app.h"
+#include "app/base/app_exception.h"
+#include "app/screens/home_screen.h"
+#include "app/screens/message_bar.h"
+#include "app/screens/navigator.h"
+#include "app/screens/window_control.h"
+#include "tests/support/run_task.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace korvel::test {
+
+// The window facility as the screens see it, without a real window.
+class FakeWindow : public WindowControl {
+public:
+    void showWindow() override
+    {
+        visible = true;
+        ++shows;
+    }
+    void hideWindow() override
+    {
+        visible = false;
+        ++hides;
+    }
+    void focusWindow() override { ++focuses; }
+    bool isWindowVisible() const override { return visible; }
+
+    bool visible = true;
+    int shows = 0;
+    int hides = 0;
+    int focuses = 0;
+};
+
+// Something a fake can wait on until the test lets it go.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+// An update offer whose answers the test sets.
+class FakeUpdateOffer : public UpdateOffer {
+public:
+    struct Record {
+        int checks = 0;
+        int dialogs = 0;
+        int installs = 0;
+        OfferedUpdate installed;
+    };
+
+    FakeUpdateOffer(std::optional<OfferedUpdate> answer, std::shared_ptr<Record> record)
+        : answer_(std::move(answer))
+        , record_(std::move(record))
+    {
+    }
+
+    QCoro::Task<std::optional<OfferedUpdate>> checkForUpdate() override
+    {
+        ++record_->checks;
+        co_return answer_;
+    }
+    QCoro::Task<void> showUpdateDialog(QWidget*, OfferedUpdate) override
+    {
+        ++record_->dialogs;
+        co_return;
+    }
+    QCoro::Task<void> downloadAndInstall(QWidget*, OfferedUpdate update) override
+    {
+        ++record_->installs;
+        record_->installed = update;
+        co_return;
+    }
+
+private:
+    std::optional<OfferedUpdate> answer_;
+    std::shared_ptr<Record> record_;
+};
+
+// A free TCP port on all IPv4 addresses, for a server the test starts.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// Writes what a widget looks like, for people to look at.
+inline void screenshot(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(KORVEL_SCREENSHOT_DIR));
+    // Widgets added to a shown layout appear on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    widget->grab().save(QStringLiteral(KORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+}
+
+// Waits (spinning the event loop) until the condition holds; false if it never did.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// The whole root on settings in a temporary folder, with the printers, the backend and the
+// update check under the test's control.
+class ScreenTest : public ::testing::Test {
+protected:
+    struct Setup {
+        QString apiUrl = QStringLiteral("http://127.0.0.1:9");
+        QString token;
+        quint16 port = 0; // a free one when 0
+        QString vendorName;
+        std::optional<PrinterConfig> printer;
+        QList<QList<QHostAddress>> interfaces{{QHostAddress(QStringLiteral("192.168.1.20"))}};
+    };
+
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // Makes the root with stored settings as given; the home screen is not shown yet.
+    void makeApp(const Setup& setup)
+    {
+        port = setup.port != 0 ? setup.port : freePort();
+        const QString path = dir.filePath(QStringLiteral("korvel-print.ini"));
+        auto settings = std::make_unique<SettingsService>(
+            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::make_unique<MemoryTokenVault>());
+        run(settings->load());
+        run(settings->setPort(port));
+        run(settings->setVendorName(setup.vendorName));
+        if (setup.printer) {
+            run(settings->setPrinter(*setup.printer));
+        }
+        run(settings->setApiSettings(setup.apiUrl, setup.token));
+        VelmoraApp::Dependencies deps;
+        const auto interfaces = setup.interfaces;
+        deps.service.listInterfaces = [interfaces] { return interfaces; };
+        deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };
+        deps.printers.getDevices = [this]() { return getDevices(); };
+        deps.printers.printTest = [this](QString name, QString display, int width) {
+            return printTest(std::move(name), std::move(display), width);
+        };
+        deps.makeUpdateOffer = [this](SettingsService&) -> std::unique_ptr<UpdateOffer> {
+            return std::make_unique<FakeUpdateOffer>(updateAnswer, updates);
+        };
+        app = std::make_unique<VelmoraApp>(std::move(settings), std::move(deps), window);
+        app->resize(900, 700);
+    }
+
+    // Shows the root and waits until the home screen has started the service.
+    void showAndWaitReady()
+    {
+        QSignalSpy ready(&app->home(), &HomeScreen::ready);
+        app->show();
+        ASSERT_TRUE(ready.count() > 0 || ready.wait(10000));
+    }
+
+    virtual QCoro::Task<QList<PrinterDevice>> getDevices()
+    {
+        if (holdScan) {
+            co_await qCoro(&scanGate, &Gate::opened);
+        }
+        ++scans;
+        co_return devices;
+    }
+
+    virtual QCoro::Task<PrintResult> printTest(QString name, QString display, int width)
+    {
+        testCalls.append({name, display, QString::number(width)});
+        if (holdTest) {
+            co_await qCoro(&testGate, &Gate::opened);
+        }
+        if (testThrows) {
+            throw AppException(QStringLiteral("bad page"));
+        }
+        co_return testResult;
+    }
+
+    QTemporaryDir dir;
+    quint16 port = 0;
+    FakeWindow window;
+    std::unique_ptr<VelmoraApp> app;
+
+    QList<PrinterDevice> devices;
+    bool holdScan = false;
+    Gate scanGate;
+    int scans = 0;
+
+    QList<QStringList> testCalls;
+    bool holdTest = false;
+    bool testThrows = false;
+    Gate testGate;
+    PrintResult testResult = PrintResult::ok();
+
+    std::optional<OfferedUpdate> updateAnswer;
+    std::shared_ptr<FakeUpdateOffer::Record> updates = std::make_shared<FakeUpdateOffer::Record>();
+};
+
+} // namespace korvel::test

@@ -1,0 +1,266 @@
+#include "app/screens/busy_button.h"
+#include "app/screens/home_screen.h"
+#include "app/screens/logged_in_card.h"
+#include "app/screens/login_card.h"
+#include "app/screens/server_settings_screen.h"
+#include "app/screens/server_status_card.h"
+#include "app/screens/setup_required_view.h"
+#include "app/screens/theme.h"
+#include "app/screens/top_bar.h"
+#include "app/services/auth_api_service.h"
+#include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/unit/screens/screen_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace korvel::test {
+namespace {
+
+class ServerSettingsTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(backend.listen());
+        loadStandardFixture(backend);
+    }
+
+    ServerSettingsScreen* open()
+    {
+        auto* screen = qobject_cast<ServerSettingsScreen*>(app->navigator().pushNamed(QStringLiteral("/server-settings")));
+        app->show();
+        return screen;
+    }
+
+    void login(ServerSettingsScreen* screen, const QString& name, const QString& password)
+    {
+        screen->loginCard()->loginField()->setText(name);
+        screen->loginCard()->passwordField()->setText(password);
+        QSignalSpy ended(screen, &ServerSettingsScreen::loginEnded);
+        screen->loginCard()->loginButton()->click();
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(20000));
+    }
+
+    int loginRequests() const
+    {
+        int count = 0;
+        for (const RecordedRequest& r : backend.requests()) {
+            count += r.path == "/api/v1/vendor/login" ? 1 : 0;
+        }
+        return count;
+    }
+
+    Setup onBackend() const
+    {
+        Setup setup;
+        setup.apiUrl = backend.baseUrl();
+        return setup;
+    }
+
+    FakeBillingBackend backend;
+};
+
+TEST_F(ServerSettingsTest, LayoutBeforeLogin)
+{
+    makeApp(onBackend());
+    run(app->manager().initialize());
+    ServerSettingsScreen* screen = open();
+    EXPECT_EQ(screen->topBar()->title(), QStringLiteral("Server Settings"));
+    EXPECT_EQ(screen->apiUrlLabel()->text(), backend.baseUrl());
+    EXPECT_TRUE(screen->showsLoginCard());
+    EXPECT_EQ(screen->loginCard()->loginField()->placeholderText(), QStringLiteral("Email or Mobile"));
+    EXPECT_EQ(screen->loginCard()->passwordField()->placeholderText(), QStringLiteral("Password"));
+    EXPECT_EQ(screen->loginCard()->loginButton()->text(), QStringLiteral("Login && Get Token"));
+    EXPECT_EQ(screen->portField()->text(), QString::number(port));
+    EXPECT_EQ(screen->portField()->placeholderText(), QStringLiteral("8765"));
+    EXPECT_EQ(screen->nameField()->placeholderText(), QStringLiteral("Shown on printed receipts"));
+    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save && Restart Service"));
+    for (const char* text : {"Billing API", "Account", "Display & Server", "Business Display Name (optional)",
+                             "Print Server Port", "Web App Integration"}) {
+        bool found = false;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            found = found || label->text() == QString::fromUtf8(text);
+        }
+        EXPECT_TRUE(found) << text;
+    }
+
+    // The password is hidden until the eye is pressed.
+    EXPECT_EQ(screen->loginCard()->passwordField()->echoMode(), QLineEdit::Password);
+    screen->loginCard()->visibilityButton()->click();
+    EXPECT_EQ(screen->loginCard()->passwordField()->echoMode(), QLineEdit::Normal);
+    screen->loginCard()->visibilityButton()->click();
+    EXPECT_EQ(screen->loginCard()->passwordField()->echoMode(), QLineEdit::Password);
+
+    // The web app card uses the port field as typed.
+    EXPECT_TRUE(screen->webAppCard()->isVisibleTo(screen));
+    screen->portField()->setText(QStringLiteral("9100"));
+    EXPECT_EQ(screen->webAppUrl()->text(), QStringLiteral("http://192.168.1.20:9100/print"));
+    screen->portField()->setText(QString::number(port));
+    screenshot(app.get(), QStringLiteral("server_login_card"));
+}
+
+TEST_F(ServerSettingsTest, NoLanAddressNoWebAppCard)
+{
+    Setup setup = onBackend();
+    setup.interfaces = {};
+    makeApp(setup);
+    QSignalSpy changed(&app->manager(), &ServiceManager::changed);
+    run(app->manager().initialize());
+    ServerSettingsScreen* screen = open();
+    EXPECT_FALSE(screen->webAppCard()->isVisibleTo(screen));
+}
+
+TEST_F(ServerSettingsTest, EmptyLoginOrPasswordIsRefusedWithoutARequest)
+{
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    for (const auto& [name, password] : {std::pair{"", "pw"}, std::pair{"   ", "pw"}, std::pair{"a@shop.test", ""}}) {
+        login(screen, QString::fromLatin1(name), QString::fromLatin1(password));
+        EXPECT_TRUE(screen->loginCard()->errorLabel()->isVisibleTo(screen));
+        EXPECT_EQ(screen->loginCard()->errorLabel()->text(), QStringLiteral("Enter your email/mobile and password"));
+    }
+    EXPECT_EQ(loginRequests(), 0);
+    screenshot(app.get(), QStringLiteral("server_login_empty"));
+}
+
+TEST_F(ServerSettingsTest, BackendRefusalsShowTheirTextWithoutTheExceptionPrefix)
+{
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    for (const char* who : {"refused@shop.test", "invalid", "down@shop.test"}) {
+        QString expected;
+        try {
+            AuthApiService direct(backend.baseUrl());
+            run(direct.login(QString::fromLatin1(who), QStringLiteral("pw")));
+        } catch (const std::exception& e) {
+            expected = ServerSettingsScreen::loginErrorText(errorText(e));
+        }
+        ASSERT_FALSE(expected.isEmpty()) << who;
+        login(screen, QString::fromLatin1(who), QStringLiteral("pw"));
+        EXPECT_EQ(screen->loginCard()->errorLabel()->text(), expected) << who;
+        EXPECT_FALSE(expected.startsWith(QStringLiteral("Exception: "))) << who;
+        EXPECT_TRUE(screen->showsLoginCard());
+        EXPECT_TRUE(app->settings().apiToken().isEmpty());
+        EXPECT_FALSE(screen->isLoggingIn());
+        EXPECT_TRUE(screen->loginCard()->loginButton()->isEnabled());
+        screenshot(app.get(), QStringLiteral("server_login_error_") + QString::fromLatin1(who).section(u'@', 0, 0));
+    }
+}
+
+TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
+{
+    makeApp(onBackend());
+    showAndWaitReady();
+    ASSERT_TRUE(app->home().showsSetupView());
+    app->home().setupView()->button()->click();
+    auto* screen = qobject_cast<ServerSettingsScreen*>(app->navigator().top());
+    ASSERT_NE(screen, nullptr);
+
+    // Blanks around the name go; the password goes as typed.
+    login(screen, QStringLiteral("  owner@shop.test "), QStringLiteral("  "));
+    ASSERT_EQ(loginRequests(), 1);
+    const QByteArray body = backend.requests().last().body;
+    EXPECT_TRUE(body.contains("\"owner@shop.test\"")) << body.constData();
+    EXPECT_TRUE(body.contains("\"  \"")) << body.constData();
+
+    EXPECT_FALSE(screen->showsLoginCard());
+    EXPECT_EQ(app->settings().apiToken(), QString::fromLatin1(kFixtureToken));
+    EXPECT_EQ(screen->nameField()->text(), app->settings().vendorName());
+    EXPECT_FALSE(app->settings().vendorName().isEmpty());
+    EXPECT_EQ(screen->loggedInCard()->nameLabel()->text(), app->settings().vendorName());
+    EXPECT_EQ(screen->loggedInCard()->emailLabel()->toolTip(), app->settings().vendorEmail());
+    EXPECT_EQ(screen->loggedInCard()->findChild<QLabel*>(QStringLiteral("connected"))->text(), QStringLiteral("Connected"));
+    EXPECT_TRUE(app->messages().text().startsWith(QStringLiteral("Logged in as ")));
+    EXPECT_EQ(app->messages().background(), theme::green);
+    EXPECT_EQ(app->messages().duration(), std::chrono::milliseconds(4000));
+    screenshot(app.get(), QStringLiteral("server_logged_in"));
+
+    // The home screen behind has its cards now; a never-started service stays stopped.
+    EXPECT_FALSE(app->home().showsSetupView());
+    EXPECT_FALSE(app->manager().isRunning());
+    EXPECT_EQ(app->manager().errorMessage(), ServiceManager::notLoggedInMessage());
+
+    QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
+    screen->loggedInCard()->logoutButton()->click();
+    EXPECT_TRUE(screen->isSaving());
+    EXPECT_FALSE(screen->loggedInCard()->logoutButton()->isEnabled());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
+    EXPECT_TRUE(screen->showsLoginCard());
+    EXPECT_TRUE(app->settings().apiToken().isEmpty());
+    EXPECT_FALSE(app->settings().vendorName().isEmpty());
+    EXPECT_TRUE(app->home().showsSetupView());
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+
+    app->navigator().pop();
+    screenshot(app.get(), QStringLiteral("home_after_logout"));
+}
+
+TEST_F(ServerSettingsTest, HomeShowsTheCardsAfterALogin)
+{
+    makeApp(onBackend());
+    showAndWaitReady();
+    app->home().setupView()->button()->click();
+    auto* screen = qobject_cast<ServerSettingsScreen*>(app->navigator().top());
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    app->navigator().pop();
+    EXPECT_FALSE(app->home().showsSetupView());
+    EXPECT_EQ(app->home().statusCard()->startButton()->text(), QStringLiteral("Start"));
+    screenshot(app.get(), QStringLiteral("home_after_login"));
+}
+
+TEST_F(ServerSettingsTest, PortValidation)
+{
+    for (const char* good : {"1024", "65535", "8765"}) {
+        EXPECT_EQ(ServerSettingsScreen::validatePort(QString::fromLatin1(good)), std::nullopt) << good;
+    }
+    for (const char* bad : {"1023", "65536", "", "abc", "0", "-1", "99999999999999999999"}) {
+        EXPECT_EQ(ServerSettingsScreen::validatePort(QString::fromLatin1(bad)),
+                  QStringLiteral("Enter a valid port (1024–65535)"))
+            << bad;
+    }
+
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    screen->portField()->setText(QStringLiteral("80"));
+    QSignalSpy saved(screen, &ServerSettingsScreen::saveEnded);
+    screen->saveButton()->click();
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(5000));
+    EXPECT_TRUE(screen->portError()->isVisibleTo(screen));
+    EXPECT_EQ(screen->portError()->text(), QStringLiteral("Enter a valid port (1024–65535)"));
+    EXPECT_EQ(app->settings().port(), port);
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+    screenshot(app.get(), QStringLiteral("server_port_invalid"));
+}
+
+TEST_F(ServerSettingsTest, SaveStoresNameAndPortRestartsOnANewPortAndCloses)
+{
+    Setup setup = onBackend();
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_TRUE(app->manager().isRunning());
+    ServerSettingsScreen* screen = open();
+    QPointer<ServerSettingsScreen> guard(screen);
+    const quint16 newPort = freePort();
+    screen->nameField()->setText(QStringLiteral("  Corner Shop "));
+    screen->portField()->setText(QString::number(newPort));
+    QSignalSpy saved(screen, &ServerSettingsScreen::saveEnded);
+    screen->saveButton()->click();
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(10000));
+    EXPECT_EQ(app->settings().vendorName(), QStringLiteral("Corner Shop"));
+    EXPECT_EQ(app->settings().port(), newPort);
+    EXPECT_EQ(app->manager().server()->port(), newPort);
+    EXPECT_TRUE(app->manager().isRunning());
+    EXPECT_EQ(app->messages().text(), QStringLiteral("Settings saved"));
+    EXPECT_EQ(app->messages().duration(), std::chrono::milliseconds(4000));
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/"));
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    screenshot(app.get(), QStringLiteral("home_settings_saved"));
+}
+
+} // namespace
+} // namespace korvel::test
