@@ -1,0 +1,133 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A private X server on a display number nobody uses.
+class Xvfb {
+public:
+    bool start()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty()) {
+            return false;
+        }
+        for (int display = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400); display < 1000; display += 7) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) {
+                continue;
+            }
+            process_.start(program, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!process_.waitForStarted(5000)) {
+                return false;
+            }
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process_.state() != QProcess::Running; }, 10000) &&
+                process_.state() == QProcess::Running) {
+                display_ = QStringLiteral(":%1").arg(display);
+                return true;
+            }
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+        return false;
+    }
+
+    ~Xvfb()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(5000);
+            }
+        }
+    }
+
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        if (!xvfb.start()) {
+            GTEST_SKIP() << "Xvfb is not available (scripts/install-deps installs it)";
+        }
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&first, &second}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
+            }
+        }
+    }
+
+    void launch(QProcess& process)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), config.path());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+    }
+
+    // Waits until the process has written the line; keeps everything it wrote.
+    bool waitForLine(QProcess& process, QByteArray& output, const QByteArray& line, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                output += process.readAll();
+                return output.contains(line) || process.state() == QProcess::NotRunning;
+            },
+            timeoutMs) &&
+               output.contains(line);
+    }
+
+    QTemporaryDir config;
+    Xvfb xvfb;
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(GuiTest, ReachesTheHomeScreenAndASecondStartHandsOver)
+{
+    launch(first);
+    QByteArray output;
+    ASSERT_TRUE(waitForLine(first, output, "[Window] Shown: Korvel Print 1280x720")) << output.constData();
+    ASSERT_TRUE(waitForLine(first, output, "[HomeScreen] Ready")) << output.constData();
+    // Nobody is logged in: the home screen asks for a login and the port stays closed.
+    EXPECT_TRUE(output.contains("Not logged in. Open Settings and login to start the service.")) << output.constData();
+
+    launch(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAll().contains("already running")) << "second copy did not hand over";
+    EXPECT_TRUE(waitForLine(first, output, "[Window] Brought to the front by a second start")) << output.constData();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
