@@ -4,6 +4,7 @@
 #include "app/screens/desktop_shell.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
+#include "app/update/update_service.h"
 #include "host/headless_main.h"
 #include "host/headless_status.h"
 #include "host/printer/printer_channel.h"
@@ -49,6 +50,7 @@ int runDesktop(int argc, char** argv)
     {
         VelmoraApp::Dependencies dependencies;
         dependencies.service = defaultServiceDependencies();
+        dependencies.makeUpdateOffer = updateServiceMaker();
         DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
         win32::followSystemTheme(*shell.window());
         QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {
