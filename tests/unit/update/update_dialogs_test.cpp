@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -96,6 +97,9 @@ TEST_F(DialogsTest, OptionalUpdateCanBePostponed)
 
 TEST_F(DialogsTest, OptionalUpdateClosesWithLaterOrEscape)
 {
+    // The window's own Escape (back navigation) must not take the key from the dialog.
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());
+    QSignalSpy backs(back, &QShortcut::activated);
     for (const int way : {0, 1}) {
         auto dialog = std::make_unique<UpdateDialog>(window_.get(), offered(false));
         QSignalSpy closed(dialog.get(), &UpdateDialog::closed);
@@ -108,6 +112,7 @@ TEST_F(DialogsTest, OptionalUpdateClosesWithLaterOrEscape)
         ASSERT_EQ(closed.size(), 1) << way;
         EXPECT_FALSE(closed[0][0].toBool());
     }
+    EXPECT_TRUE(backs.isEmpty());
 }
 
 TEST_F(DialogsTest, MandatoryUpdateOnlyAnswersToUpdateNow)
