@@ -1,0 +1,114 @@
+// Debian's Chromium, driven by playwright-core, calls the service from a page of another
+// origin and prints, as one JSON object, what the browser itself reported: each fetch's
+// status, body and response headers, and the preflights it sent and got back.
+// Usage: node browser_check.js <service port> [--public-page [--grant]]
+//   --public-page  the page counts as a public site (Local Network Access applies)
+//   --grant        and the user granted it the local-network permission
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const servicePort = Number(process.argv[2]);
+const publicPage = process.argv.includes('--public-page');
+const grant = process.argv.includes('--grant');
+
+function startPageServer() {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    res.end('<!doctype html><title>Shop billing</title><p>Billing</p>');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function main() {
+  const pageServer = await startPageServer();
+  const pageOrigin = `http://127.0.0.1:${pageServer.address().port}`;
+  const service = `http://127.0.0.1:${servicePort}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-chromium-'));
+  const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (publicPage) {
+    args.push(`--ip-address-space-overrides=${pageOrigin.replace('http://', '')}=public`);
+  }
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.KORVEL_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+  });
+  const result = { pageOrigin, browser: context.browser() ? context.browser().version() : null, fetches: {}, preflights: [] };
+  try {
+    if (grant) {
+      await context.grantPermissions(['local-network-access'], { origin: pageOrigin });
+    }
+    const page = context.pages()[0] || await context.newPage();
+    // Preflights never reach page events; the DevTools protocol shows them as their own requests.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    const preflights = new Map();
+    cdp.on('Network.requestWillBeSent', (e) => {
+      if (e.type === 'Preflight' || e.request.method === 'OPTIONS') {
+        preflights.set(e.requestId, { url: e.request.url, method: e.request.method, requestHeaders: e.request.headers });
+      }
+    });
+    cdp.on('Network.responseReceived', (e) => {
+      const entry = preflights.get(e.requestId);
+      if (entry) {
+        entry.status = e.response.status;
+        entry.responseHeaders = lower(e.response.headers);
+      }
+    });
+    const responses = new Map();
+    page.on('response', (response) => {
+      if (response.url().startsWith(service)) {
+        responses.set(`${response.request().method()} ${new URL(response.url()).pathname}`,
+          response.allHeaders().then(lower));
+      }
+    });
+    await page.goto(pageOrigin + '/');
+
+    const calls = [
+      ['GET /health', { method: 'GET' }],
+      ['POST /print', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ type: 'invoice', id: 1001 }) }],
+      ['POST /configure', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ api_url: 'http://127.0.0.1:9/', api_token: 'someone-elses-token' }) }],
+    ];
+    for (const [name, init] of calls) {
+      const url = service + name.split(' ')[1];
+      result.fetches[name] = await page.evaluate(async ({ url, init }) => {
+        try {
+          const r = await fetch(url, init);
+          return { status: r.status, body: await r.text(), contentType: r.headers.get('content-type') };
+        } catch (e) {
+          return { error: String(e) };
+        }
+      }, { url, init });
+      const headers = responses.get(name);
+      if (headers) {
+        result.fetches[name].headers = await headers;
+      }
+    }
+    // Let the last protocol events arrive.
+    await page.waitForTimeout(200);
+    result.preflights = [...preflights.values()];
+  } finally {
+    await context.close();
+    pageServer.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  process.stdout.write(JSON.stringify(result));
+}
+
+function lower(headers) {
+  const out = {};
+  for (const [k, v] of Object.entries(headers)) out[k.toLowerCase()] = v;
+  return out;
+}
+
+main().catch((e) => {
+  process.stdout.write(JSON.stringify({ error: String(e && e.stack || e) }));
+  process.exitCode = 1;
+});

@@ -1,0 +1,154 @@
+// What Chromium itself reports when a shop's web page calls the service: the preflight, the
+// replies and their cross-origin headers, and Local Network Access for a public page.
+#include "background_process.h"
+#include "tests/e2e/print/e2e_support.h"
+
+#include "app/models/printer_config.h"
+#include "tests/fixtures/fake_backend/fake_billing_backend.h"
+#include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/support/raw_http_client.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kToken = "browser-vendor-token";
+
+std::string installPlaywright()
+{
+    // playwright-core never downloads a browser by itself; the test uses the system's Chromium.
+    return installNodeFixture(KORVEL_BROWSER_FIXTURE_DIR, KORVEL_BROWSER_WORK_DIR,
+                              {"package.json", "package-lock.json", "browser_check.js"}, "playwright-core");
+}
+
+class BrowserTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"node", "npm"}) {
+            if (!ProgramExists(program)) {
+                GTEST_SKIP() << program << " is not installed; the browser is driven from Node.js";
+            }
+        }
+        if (!fs::exists("/usr/bin/chromium")) {
+            GTEST_SKIP() << "Debian's chromium is not installed";
+        }
+        const std::string installed = installPlaywright();
+        ASSERT_TRUE(installed.empty()) << installed;
+
+        loadStandardFixture(backend);
+        backend.setRequiredToken(QString::fromLatin1(kToken));
+        ASSERT_TRUE(backend.listen());
+        bg.setSetting(QStringLiteral("api_url"), backend.baseUrl());
+        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
+        bg.setSetting(QStringLiteral("server_port"), port);
+        // A printer that is chosen but reached by no spooler here: the job fails at the print,
+        // which the browser never sees.
+        bg.setPrinter(QStringLiteral("till"));
+        bg.start();
+        ASSERT_EQ(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }), 0)
+            << qPrintable(bg.diagnostics());
+    }
+
+    // Runs the browser while this process keeps the fake backend answering.
+    Json runBrowser(const QStringList& extra = {})
+    {
+        QProcess node;
+        node.setProgram(QStringLiteral("node"));
+        node.setArguments(QStringList{QString::fromStdString((fs::path(KORVEL_BROWSER_WORK_DIR) / "browser_check.js").string()),
+                                      QString::number(port)} +
+                          extra);
+        node.start();
+        EXPECT_TRUE(node.waitForStarted(30000));
+        QByteArray output;
+        QObject::connect(&node, &QProcess::readyReadStandardOutput, [&] { output += node.readAllStandardOutput(); });
+        (void)QTest::qWaitFor([&] { return node.state() == QProcess::NotRunning; }, 180000);
+        output += node.readAllStandardOutput();
+        const QByteArray errors = node.readAllStandardError();
+        EXPECT_EQ(node.exitCode(), 0) << output.constData() << errors.constData();
+        Json result = Json::parse(output.toStdString(), nullptr, false);
+        EXPECT_TRUE(result.is_object()) << output.constData() << errors.constData();
+        return result.is_object() ? result : Json::object();
+    }
+
+    static void expectCorsHeaders(const Json& headers)
+    {
+        EXPECT_EQ(headers.value("access-control-allow-origin", ""), "*") << headers.dump();
+        EXPECT_EQ(headers.value("access-control-allow-methods", ""), "GET, POST, OPTIONS") << headers.dump();
+        EXPECT_EQ(headers.value("access-control-allow-headers", ""), "Content-Type, Authorization") << headers.dump();
+    }
+
+    FakeBillingBackend backend;
+    BackgroundProcess bg;
+    quint16 port = freePort();
+};
+
+TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChange)
+{
+    const size_t from = bg.events().size();
+    const Json r = runBrowser();
+    ASSERT_TRUE(r.contains("fetches")) << r.dump();
+    const Json& fetches = r["fetches"];
+
+    const Json& health = fetches["GET /health"];
+    EXPECT_EQ(health.value("status", 0), 200) << health.dump();
+    EXPECT_EQ(Json::parse(health.value("body", "{}")),
+              Json::parse(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":true})"));
+    expectCorsHeaders(health["headers"]);
+
+    const Json& print = fetches["POST /print"];
+    EXPECT_EQ(print.value("status", 0), 202) << print.dump();
+    EXPECT_EQ(Json::parse(print.value("body", "{}")), Json::parse(R"({"success":true,"message":"Print job queued"})"));
+    expectCorsHeaders(print["headers"]);
+
+    const Json& configure = fetches["POST /configure"];
+    EXPECT_EQ(configure.value("status", 0), 403) << configure.dump();
+    EXPECT_EQ(Json::parse(configure.value("body", "{}")), Json::parse(R"({"success":false,"error":"Backend change refused"})"));
+    expectCorsHeaders(configure["headers"]);
+
+    // A JSON body makes the browser ask first, for each POST, and the answer lets it go on.
+    ASSERT_EQ(r["preflights"].size(), 2u) << r["preflights"].dump();
+    for (const Json& preflight : r["preflights"]) {
+        EXPECT_EQ(preflight["method"], "OPTIONS");
+        EXPECT_EQ(preflight["requestHeaders"].value("Access-Control-Request-Method", ""), "POST");
+        EXPECT_EQ(preflight["requestHeaders"].value("Origin", ""), r["pageOrigin"]);
+        EXPECT_EQ(preflight.value("status", 0), 200) << preflight.dump();
+        expectCorsHeaders(preflight["responseHeaders"]);
+    }
+
+    // The queued print became a job, and the refused change left the backend as it was.
+    ASSERT_GE(bg.waitForEvent("jobStatus", [](const Json& d) { return d["status"] == "failed" || d["status"] == "done"; }, from), 0)
+        << qPrintable(bg.diagnostics());
+    bool fetched = false;
+    for (const RecordedRequest& recorded : backend.requests()) {
+        fetched = fetched || recorded.path == "/api/invoices/1001";
+    }
+    EXPECT_TRUE(fetched) << "the job did not fetch from the configured backend";
+    EXPECT_NE(bg.diagnostics().indexOf(QStringLiteral("Backend change refused")), -1);
+}
+
+TEST_F(BrowserTest, PublicPageIsBlockedUntilLocalNetworkAccessIsGranted)
+{
+    const Json blocked = runBrowser({QStringLiteral("--public-page")});
+    ASSERT_TRUE(blocked.contains("fetches")) << blocked.dump();
+    for (const auto& [name, fetch] : blocked["fetches"].items()) {
+        EXPECT_FALSE(fetch.contains("status")) << name << ": " << fetch.dump();
+        EXPECT_NE(fetch.value("error", "").find("Failed to fetch"), std::string::npos) << name << ": " << fetch.dump();
+    }
+
+    const Json granted = runBrowser({QStringLiteral("--public-page"), QStringLiteral("--grant")});
+    ASSERT_TRUE(granted.contains("fetches")) << granted.dump();
+    EXPECT_EQ(granted["fetches"]["GET /health"].value("status", 0), 200) << granted.dump();
+    EXPECT_EQ(granted["fetches"]["POST /print"].value("status", 0), 202) << granted.dump();
+}
+
+} // namespace
+} // namespace korvel::test
