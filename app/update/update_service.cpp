@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
+#include <QTemporaryFile>
 
 namespace korvel {
 namespace {
@@ -38,6 +39,14 @@ void endApplication()
         window->hide();
     }
     QCoreApplication::exit(0);
+}
+
+// A real file rather than the folder's attributes: Windows reports folders under Program Files
+// as writable to users who cannot write there, and the installer would fail halfway.
+bool canCreateFilesIn(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".korvel-write-check-XXXXXX")));
+    return probe.open();
 }
 
 void closeDialog(QPointer<DownloadProgressDialog>& dialog)
@@ -137,7 +146,7 @@ QCoro::Task<void> UpdateService::downloadAndInstall(QWidget* screen, UpdateInfo 
         co_return;
     }
     const QString installDir = QFileInfo(env_.executablePath).absolutePath();
-    if (!QFileInfo(installDir).isWritable()) {
+    if (!canCreateFilesIn(installDir)) {
         fail_(screenRef,
               AppException(QStringLiteral("The installation folder %1 is not writable").arg(installDir)).text());
         co_return;
