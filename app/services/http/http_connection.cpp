@@ -129,7 +129,8 @@ void Connection::processInput_()
             parser_->parser.put(boost::asio::const_buffer(input_.constData(), static_cast<size_t>(input_.size())), ec);
         input_.remove(0, static_cast<qsizetype>(used));
 
-        if (ec == bhttp::error::need_more) {
+        const bool needMore = ec == bhttp::error::need_more;
+        if (needMore) {
             ec = {};
         }
         if (ec == bhttp::error::body_limit) {
@@ -159,7 +160,9 @@ void Connection::processInput_()
                 socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
         }
-        if (used == 0) {
+        // After need_more Beast must see new bytes before it is called again; the same rest
+        // once more trips its chunk parser.
+        if (used == 0 || needMore) {
             return; // waiting for more bytes
         }
     }
