@@ -78,6 +78,32 @@ TEST_F(ConnectionTest, ChunkedBodyOverTheLimitIsRefused)
     EXPECT_EQ(response->status, 413);
 }
 
+TEST_F(ConnectionTest, ChunkedBodyArrivingInPiecesIsParsedOnlyOnNewBytes)
+{
+    // The last chunk's line arrives split: the parser must wait for the rest instead of being
+    // fed the same leftover again (which tripped an assertion inside the parser).
+    startServer();
+    RawHttpClient client(port);
+    client.send("POST /print HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "17\r\n{\"type\":\"order\",\"id\":1}\r\n0\r\nt");
+    QTest::qWait(50);
+    client.send("\r\n\r\n");
+    const auto response = client.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 400); // "t" is not a valid trailer line
+    EXPECT_EQ(request(port, "GET", "/health")->status, 200);
+
+    RawHttpClient pieces(port);
+    pieces.send("POST /print HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n17\r\n{\"type\"");
+    QTest::qWait(20);
+    pieces.send(":\"order\",\"id\":1}\r\n0\r");
+    QTest::qWait(20);
+    pieces.send("\n\r\n");
+    const auto accepted = pieces.readResponse();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->status, 202);
+}
+
 TEST_F(ConnectionTest, GarbageGets400AndTheConnectionCloses)
 {
     startServer();
