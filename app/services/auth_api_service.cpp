@@ -95,8 +95,7 @@ AuthApiService::AuthApiService(QString baseUrl, std::chrono::milliseconds loginD
     : baseUrl_(std::move(baseUrl))
     , loginDeadline_(loginDeadline)
     , logoutDeadline_(logoutDeadline)
-    , ownNetwork_(network ? nullptr : std::make_unique<QNetworkAccessManager>())
-    , network_(network ? network : ownNetwork_.get())
+    , network_(network ? network : sharedNetworkAccessManager())
 {
 }
 

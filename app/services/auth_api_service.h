@@ -36,7 +36,6 @@ private:
     QString baseUrl_;
     std::chrono::milliseconds loginDeadline_;
     std::chrono::milliseconds logoutDeadline_;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     QNetworkAccessManager* network_;
 };
 

@@ -16,8 +16,7 @@ BillingApiService::BillingApiService(QString baseUrl, QString token, std::chrono
     : baseUrl_(std::move(baseUrl))
     , token_(std::move(token))
     , deadline_(deadline)
-    , ownNetwork_(network ? nullptr : std::make_unique<QNetworkAccessManager>())
-    , network_(network ? network : ownNetwork_.get())
+    , network_(network ? network : sharedNetworkAccessManager())
 {
 }
 

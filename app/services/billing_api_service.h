@@ -39,7 +39,6 @@ private:
     QString baseUrl_;
     QString token_;
     std::chrono::milliseconds deadline_;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     QNetworkAccessManager* network_;
 };
 

@@ -3,7 +3,10 @@
 #include "app/base/app_exception.h"
 #include "app/models/parse_errors.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QPointer>
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -53,6 +56,27 @@ QString parameterValue(QByteArray value)
 }
 
 } // namespace
+
+namespace {
+
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+} // namespace
+
+QNetworkAccessManager* sharedNetworkAccessManager()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        // Owned by the application object, so it goes before Qt itself does.
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+        shared->setCookieJar(new NoCookieJar(shared));
+    }
+    return shared;
+}
 
 QByteArray bearerAuthorization(const QString& token)
 {

@@ -27,6 +27,12 @@ struct HttpExchange {
 // otherwise split the request header.
 QByteArray bearerAuthorization(const QString& token);
 
+// The one network access manager of the main thread, shared by every backend call. Qt runs
+// each manager's HTTP on a thread of its own, so one manager per print job meant a thread
+// (and its allocator arena) per job under load. It keeps no cookies: a session cookie must not
+// outlive a logout or carry over between vendors.
+QNetworkAccessManager* sharedNetworkAccessManager();
+
 // The character set a reply body is read in: UTF-8 for application/json without a charset,
 // the named one when the charset is UTF-8, ISO-8859-1 or US-ASCII (or one of their aliases),
 // ISO-8859-1 in every other case, including a missing content type.
