@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <memory>
 
 namespace korvel {
@@ -69,13 +70,17 @@ public:
 
 QNetworkAccessManager* sharedNetworkAccessManager()
 {
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
+    static constexpr int kPoolSize = 8;
+    static std::array<QPointer<QNetworkAccessManager>, kPoolSize> pool;
+    static int next = 0;
+    QPointer<QNetworkAccessManager>& slot = pool[static_cast<std::size_t>(next)];
+    next = (next + 1) % kPoolSize;
+    if (!slot) {
         // Owned by the application object, so it goes before Qt itself does.
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-        shared->setCookieJar(new NoCookieJar(shared));
+        slot = new QNetworkAccessManager(QCoreApplication::instance());
+        slot->setCookieJar(new NoCookieJar(slot));
     }
-    return shared;
+    return slot;
 }
 
 QByteArray bearerAuthorization(const QString& token)

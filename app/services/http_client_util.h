@@ -27,10 +27,12 @@ struct HttpExchange {
 // otherwise split the request header.
 QByteArray bearerAuthorization(const QString& token);
 
-// The one network access manager of the main thread, shared by every backend call. Qt runs
-// each manager's HTTP on a thread of its own, so one manager per print job meant a thread
-// (and its allocator arena) per job under load. It keeps no cookies: a session cookie must not
-// outlive a logout or carry over between vendors.
+// A network access manager of the main thread for one backend call, taken in turn from a small
+// shared pool. Qt runs each manager's HTTP on a thread of its own, so one manager per print job
+// meant a thread (and its allocator arena) per job under load; a single manager opens at most
+// six connections to a host, so a burst of jobs would wait in its queue past their deadline.
+// The managers keep no cookies: a session cookie must not outlive a logout or carry over
+// between vendors.
 QNetworkAccessManager* sharedNetworkAccessManager();
 
 // The character set a reply body is read in: UTF-8 for application/json without a charset,
