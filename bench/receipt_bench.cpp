@@ -11,7 +11,7 @@
 #include "app/platform/printer_platform.h"
 #include "app/platform/raster.h"
 #include "app/utils/receipt_builder.h"
-#include "bench/sample_receipts.h"
+#include "tests/fixtures/receipts/sample_receipts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +24,8 @@
 
 namespace korvel::bench {
 namespace {
+
+using fixtures::sampleInvoice;
 
 void paperAndItems(benchmark::internal::Benchmark* b)
 {

@@ -1,6 +1,7 @@
 #include "app/platform/printer_platform.h"
 #include "app/platform/raster.h"
 #include "app/utils/receipt_builder.h"
+#include "tests/fixtures/receipts/sample_receipts.h"
 
 #include <QDir>
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace korvel {
@@ -37,35 +37,6 @@ struct Page {
     int contentHeight() const { return PrinterPlatform::findContentHeight_(rgba.data(), width, height); }
 };
 
-InvoiceData receiptWith(int items)
-{
-    InvoiceData invoice;
-    invoice.number = QStringLiteral("INV-2025-0042");
-    invoice.customerName = QStringLiteral("Rahul Deshpande");
-    invoice.customerPhone = QStringLiteral("+91 99220 45678");
-    invoice.date = QStringLiteral("2025-03-04T10:30:00+05:30");
-    invoice.vendorName = QStringLiteral("Green Leaf Cafe");
-    invoice.vendorAddress = QStringLiteral("Shop 4, 12 Market Road, Shivaji Nagar, Pune 411005");
-    invoice.vendorPhone = QStringLiteral("020 2612 3456");
-    const char* names[] = {"Masala Chai", "Filter Coffee", "Veg Sandwich", "Paneer Butter Masala Large",
-                           "Butter Naan", "Gulab Jamun (2 pcs)", "Mineral Water 1L"};
-    double subtotal = 0;
-    for (int i = 0; i < items; ++i) {
-        const double quantity = i % 3 == 0 ? 2 : (i % 5 == 1 ? 1.5 : 1);
-        const double price = 20 + 7.5 * (i % 7);
-        invoice.items.append(InvoiceItem{QString::fromUtf8(names[i % 7]), quantity, price, quantity * price});
-        subtotal += quantity * price;
-    }
-    invoice.subtotal = subtotal;
-    invoice.discount = 10;
-    invoice.tax = std::round(subtotal * 5) / 100;
-    invoice.total = subtotal - 10 + invoice.tax;
-    invoice.paymentMethod = QStringLiteral("UPI");
-    invoice.notes = QStringLiteral("Table 7 - less sugar in the chai, please");
-    invoice.type = QStringLiteral("invoice");
-    return invoice;
-}
-
 TEST(Raster, WidthFollowsThePaperAndHeightThePage)
 {
     const std::tuple<int, int> cases[] = {{58, 464}, {80, 639}};
@@ -82,7 +53,7 @@ TEST(Raster, WidthFollowsThePaperAndHeightThePage)
 TEST(Raster, NativeOrderGivesTheSameBytesAsRgba)
 {
     for (const int mm : {58, 80}) {
-        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(receiptWith(5), mm));
+        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(fixtures::sampleInvoice(5), mm));
         const QImage rgba = raster.image.convertToFormat(QImage::Format_RGBA8888);
         const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
         EXPECT_EQ(rows, findContentHeight(rgba.constBits(), rgba.width(), rgba.height()));
@@ -187,7 +158,7 @@ TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
 {
     for (const int mm : {58, 80}) {
         for (const int items : {0, 5, 20}) {
-            const InvoiceData invoice = receiptWith(items);
+            const InvoiceData invoice = fixtures::sampleInvoice(items);
             const receipt::PageLayout layout = ReceiptBuilder::layoutInvoice(invoice, mm);
             const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(invoice, mm));
             const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
@@ -204,8 +175,8 @@ TEST(Raster, PreviewsForPeopleToLookAt)
 {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
     const std::tuple<QString, QByteArray> documents[] = {
-        {QStringLiteral("receipt-58mm.png"), ReceiptBuilder::buildPdf(receiptWith(20), 58)},
-        {QStringLiteral("receipt-80mm.png"), ReceiptBuilder::buildPdf(receiptWith(20), 80)},
+        {QStringLiteral("receipt-58mm.png"), ReceiptBuilder::buildPdf(fixtures::sampleInvoice(20), 58)},
+        {QStringLiteral("receipt-80mm.png"), ReceiptBuilder::buildPdf(fixtures::sampleInvoice(20), 80)},
         {QStringLiteral("test-page-58mm.png"), ReceiptBuilder::buildTestPdf(QStringLiteral("Green Leaf Cafe"), 58)},
         {QStringLiteral("test-page-80mm.png"), ReceiptBuilder::buildTestPdf(QString(), 80)},
     };
