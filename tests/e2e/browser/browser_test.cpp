@@ -1,6 +1,6 @@
 // What Chromium itself reports when a shop's web page calls the service: the preflight, the
 // replies and their cross-origin headers, and Local Network Access for a public page.
-#include "background_process.h"
+#include "tests/fixtures/background_process/background_process.h"
 #include "tests/e2e/print/e2e_support.h"
 
 #include "app/models/printer_config.h"

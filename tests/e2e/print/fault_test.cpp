@@ -2,7 +2,7 @@
 // slower than the deadline, a disabled print queue, the port taken, a settings file that
 // cannot be read. Each must end as a failure text, lose no request, and leave the service
 // answering.
-#include "background_process.h"
+#include "tests/fixtures/background_process/background_process.h"
 #include "e2e_support.h"
 
 #include "app/models/printer_config.h"

@@ -1,7 +1,7 @@
 // POST /print from the outside to bytes in a spooler queue, read back by an ESC/POS reader
 // that owes nothing to our encoder, and compared with what `korvel-print render` makes of the
 // same record.
-#include "background_process.h"
+#include "tests/fixtures/background_process/background_process.h"
 #include "e2e_support.h"
 
 #include "app/models/printer_config.h"

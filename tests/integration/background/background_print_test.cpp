@@ -1,6 +1,6 @@
 // A whole job in the --background process: the fake billing backend in this process, a
 // private CUPS spooler with a raw capture queue, and the job's every step as an event.
-#include "background_process.h"
+#include "tests/fixtures/background_process/background_process.h"
 
 #include "tests/fixtures/cups/private_cups.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"

@@ -1,6 +1,6 @@
 // The real executable in --background mode, driven over standard input and read back from
 // standard output, as a service manager or a controlling program would.
-#include "background_process.h"
+#include "tests/fixtures/background_process/background_process.h"
 
 #include "tests/fixtures/cups/private_cups.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
