@@ -1,3 +1,4 @@
+#include "app/base/memory.h"
 #include "host/background_main.h"
 #include "host/command_line.h"
 #include "host/desktop_main.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    korvel::shareOneHeap();
     // Before anything is written, so every mode's output reaches the console it was started from.
     korvel::win32::attachConsole();
     QStringList arguments;

@@ -1,7 +1,9 @@
 #include "app/platform/printer_platform.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/async_gate.h"
 #include "app/base/log.h"
+#include "app/base/memory.h"
 #include "app/platform/channel_call.h"
 #include "app/platform/raster.h"
 #include "app/utils/receipt_builder.h"
@@ -27,6 +29,16 @@ std::shared_ptr<PrinterHost> currentHost()
         host = std::make_shared<OsPrinterHost>();
     }
     return host;
+}
+
+// Prints between building their page and the printer's reply. A page is megabytes of pixels
+// while a print waiting its turn holds only its invoice, so a burst of jobs queues here instead
+// of piling rasters up in front of the printer; two keep the next page ready while one prints.
+// When the last page is through, the pixels' memory goes back to the system.
+AsyncGate& pagesInFlight()
+{
+    static AsyncGate gate(2, releaseFreeMemory);
+    return gate;
 }
 
 QString tag(const QString& text) { return QStringLiteral("[PrinterPlatform] ") + text; }
@@ -105,14 +117,10 @@ QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, Invo
 {
     logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") +
                 QString::number(paperWidthMm) + QStringLiteral("mm)")));
-    QFuture<std::shared_ptr<BuiltPdf>> building = QtConcurrent::run([invoice = std::move(invoice), paperWidthMm] {
-        return buildOnWorker([&] { return ReceiptBuilder::buildPdf(invoice, paperWidthMm); });
-    });
-    const std::shared_ptr<BuiltPdf> built = co_await building;
-    if (built->error) {
-        std::rethrow_exception(built->error);
-    }
-    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->pdf));
+    std::function<QByteArray()> build = [invoice = std::move(invoice), paperWidthMm] {
+        return ReceiptBuilder::buildPdf(invoice, paperWidthMm);
+    };
+    PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
     co_return result;
 }
 
@@ -120,10 +128,20 @@ QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString
 {
     logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
                 QStringLiteral("mm)")));
+    std::function<QByteArray()> build = [displayName = std::move(displayName), paperWidthMm] {
+        return ReceiptBuilder::buildTestPdf(displayName, paperWidthMm);
+    };
+    PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
+    co_return result;
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName, std::function<QByteArray()> build)
+{
+    // The turn is taken before the document is built, so prints come out in the order they were
+    // asked for whichever worker finishes first.
+    const AsyncGate::Pass pass = co_await pagesInFlight().enter();
     QFuture<std::shared_ptr<BuiltPdf>> building =
-        QtConcurrent::run([displayName = std::move(displayName), paperWidthMm] {
-            return buildOnWorker([&] { return ReceiptBuilder::buildTestPdf(displayName, paperWidthMm); });
-        });
+        QtConcurrent::run([build = std::move(build)] { return buildOnWorker(build); });
     const std::shared_ptr<BuiltPdf> built = co_await building;
     if (built->error) {
         std::rethrow_exception(built->error);

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace korvel {
@@ -20,7 +21,9 @@ namespace korvel {
 // below the printed content, converts it to BGRA and hands it to the host's "rasterPrint". A
 // print reports through PrintResult and never throws, except that a failure to build the
 // document reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
-// loop keeps serving while a receipt is prepared. Keeps no state between calls.
+// loop keeps serving while a receipt is prepared. At most two prints are between building their
+// page and the printer's reply; later ones wait their turn in the order they came, and the
+// reply deadline counts from the moment a page is handed to the printer.
 class PrinterPlatform {
 public:
     static constexpr std::chrono::milliseconds kReplyDeadline{30000};
@@ -34,6 +37,7 @@ public:
     // one it replaces; passing null goes back to the host's own.
     static std::shared_ptr<PrinterHost> installHost(std::shared_ptr<PrinterHost> host);
 
+    // Rasterises, crops and sends one document; the printing above waits its turn before it.
     static QCoro::Task<PrintResult> windowsRasterPrint_(QString printerName, QByteArray pdf,
                                                         std::chrono::milliseconds deadline = kReplyDeadline);
     static int findContentHeight_(const std::uint8_t* rgba, int width, int height);
@@ -42,6 +46,9 @@ public:
 
     // What a channel reply means for the print.
     static PrintResult resultOf_(const printer::ChannelReply& reply);
+
+private:
+    static QCoro::Task<PrintResult> buildAndPrint_(QString printerName, std::function<QByteArray()> build);
 };
 
 } // namespace korvel

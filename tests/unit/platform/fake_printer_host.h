@@ -10,11 +10,12 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace korvel::test {
 
 // A host whose channel replies as told: at once on the calling thread, from another thread (as
-// the real printer thread does), or never until the test releases the held callback.
+// the real printer thread does), or never until the test releases the held callbacks.
 class FakePrinterHost final : public PrinterHost {
 public:
     enum class Replies { atOnce, fromThread, afterDelay, held };
@@ -35,13 +36,17 @@ public:
     int calls = 0;
     std::string method;
     printer::ChannelValue args;
-    ReplyCallback held;
+    std::vector<std::string> printerNames; // of every call, in order
+    std::vector<ReplyCallback> held;
 
     void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply) override
     {
         ++calls;
         method = std::move(m);
         args = std::move(a);
+        if (const auto* name = argMap().count("printerName") ? argMap().at("printerName").as<std::string>() : nullptr) {
+            printerNames.push_back(*name);
+        }
         switch (replies) {
         case Replies::atOnce:
             onReply(reply);
@@ -56,7 +61,7 @@ public:
             });
             break;
         case Replies::held:
-            held = std::move(onReply);
+            held.push_back(std::move(onReply));
             break;
         }
     }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -143,10 +145,54 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
               QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
 
     // The host answers after all, from its own thread: nothing is waiting and nothing breaks.
-    ASSERT_TRUE(host->held);
-    std::thread([callback = std::move(host->held)] { callback(ChannelReply::success(true)); }).join();
+    ASSERT_EQ(host->held.size(), 1u);
+    std::thread([callback = std::move(host->held.front())] { callback(ChannelReply::success(true)); }).join();
     korvel::test::run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
     EXPECT_FALSE(log.lines.last().contains(QStringLiteral("succeeded")));
+}
+
+QCoro::Task<void> printInto(QString printerName, std::optional<PrintResult>& result)
+{
+    PrintResult printed = co_await PrinterPlatform::printTest(std::move(printerName), QString(), 58);
+    result = std::move(printed);
+}
+
+template <typename Condition>
+bool processEventsUntil(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return condition();
+}
+
+TEST_F(PrinterPlatformTest, ABurstOfPrintsKeepsTwoPagesInFlightAndPrintsInOrder)
+{
+    host->replies = FakePrinterHost::Replies::held;
+    constexpr int count = 5;
+    std::vector<std::optional<PrintResult>> results(count);
+    std::vector<QCoro::Task<void>> prints;
+    for (int i = 0; i < count; ++i) {
+        prints.push_back(printInto(QStringLiteral("P%1").arg(i), results[i]));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return host->held.size() == 2; }, std::chrono::seconds(10)));
+    // Time enough for the other three to be rasterised and sent, were they let through.
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(host->held.size(), 2u);
+    EXPECT_EQ(log.lines.count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 2);
+
+    for (size_t answered = 0; answered < count; ++answered) {
+        ASSERT_TRUE(processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
+        std::thread([callback = std::move(host->held[answered])] { callback(ChannelReply::success(true)); }).join();
+    }
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }); },
+        std::chrono::seconds(10)));
+    for (const auto& result : results) {
+        EXPECT_TRUE(result->success);
+    }
+    EXPECT_EQ(host->printerNames, (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4"}));
 }
 
 TEST_F(PrinterPlatformTest, ReplyBeforeTheDeadlineIsTaken)
