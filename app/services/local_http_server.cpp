@@ -58,9 +58,11 @@ bool LocalHttpServer::isListening() const { return listener_ && listener_->isLis
 
 void LocalHttpServer::addCorsHeaders(Response& response)
 {
-    response.setHeader("Access-Control-Allow-Origin", "*");
-    response.setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-    response.setHeader("Access-Control-Allow-Headers", "Content-Type, Authorization");
+    // Literals, not converted strings: these go on every reply.
+    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Origin"), QByteArrayLiteral("*"));
+    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Methods"), QByteArrayLiteral("GET, POST, OPTIONS"));
+    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Headers"),
+                       QByteArrayLiteral("Content-Type, Authorization"));
 }
 
 void LocalHttpServer::buildRoutes_()

@@ -5,7 +5,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http.hpp>
 
-#include <sstream>
+#include <iterator>
 
 namespace korvel::http {
 
@@ -37,6 +37,7 @@ Request toRequest(bhttp::request<bhttp::string_body>&& message)
     const QByteArray target = toBytes(message.target());
     const qsizetype query = target.indexOf('?');
     request.path = QString::fromUtf8(query < 0 ? target : target.left(query));
+    request.headers.reserve(static_cast<size_t>(std::distance(message.begin(), message.end())));
     for (const auto& field : message) {
         request.headers.emplace_back(toBytes(field.name_string()), toBytes(field.value()));
     }
@@ -45,24 +46,31 @@ Request toRequest(bhttp::request<bhttp::string_body>&& message)
     return request;
 }
 
+// Written by hand rather than through Beast's header container and a string stream: the
+// reply is a handful of fixed headers, and building it went through more allocations than
+// the rest of the exchange.
 QByteArray serialize(const Response& response, bool keepAlive, bool head)
 {
-    // A HEAD reply carries the headers the GET reply would have, its length included, and no body.
-    bhttp::response<bhttp::empty_body> header;
-    header.version(11);
-    header.result(static_cast<unsigned>(response.status));
+    const beast::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(response.status)));
+    qsizetype size = 64 + static_cast<qsizetype>(reason.size()) + (head ? 0 : response.body.size());
     for (const auto& [name, value] : response.headers) {
-        header.set(beast::string_view(name.constData(), static_cast<size_t>(name.size())),
-                   beast::string_view(value.constData(), static_cast<size_t>(value.size())));
+        size += name.size() + value.size() + 4;
     }
-    header.set(bhttp::field::content_length, std::to_string(response.body.size()));
-    header.keep_alive(keepAlive);
-    std::ostringstream out;
-    out << header.base();
-    const std::string text = out.str();
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
+    bytes.append(reason.data(), static_cast<qsizetype>(reason.size())).append("\r\n");
+    for (const auto& [name, value] : response.headers) {
+        bytes.append(name).append(": ").append(value).append("\r\n");
+    }
+    // A HEAD reply carries the headers the GET reply would have, its length included, and no body.
+    bytes.append("Content-Length: ").append(QByteArray::number(response.body.size())).append("\r\n");
+    if (!keepAlive) {
+        bytes.append("Connection: close\r\n");
+    }
+    bytes.append("\r\n");
     if (!head) {
-        bytes += response.body;
+        bytes.append(response.body);
     }
     return bytes;
 }

@@ -75,11 +75,17 @@ void Response::setHeader(const QByteArray& name, const QByteArray& value)
 
 std::optional<QByteArray> Response::header(QByteArrayView name) const { return findHeader(headers, name); }
 
+namespace {
+// Content-Type and the three CORS headers every reply gets, with room for one more.
+constexpr size_t kUsualHeaderCount = 5;
+} // namespace
+
 Response Response::json(const Json& object, int status)
 {
     Response response;
     response.status = status;
-    response.setHeader("Content-Type", "application/json");
+    response.headers.reserve(kUsualHeaderCount);
+    response.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     const std::string text = object.dump();
     response.body = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     return response;
@@ -89,7 +95,8 @@ Response Response::text(const QString& text, int status)
 {
     Response response;
     response.status = status;
-    response.setHeader("Content-Type", "text/plain; charset=utf-8");
+    response.headers.reserve(kUsualHeaderCount);
+    response.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8"));
     response.body = text.toUtf8();
     return response;
 }
