@@ -37,7 +37,8 @@ public:
     // one it replaces; passing null goes back to the host's own.
     static std::shared_ptr<PrinterHost> installHost(std::shared_ptr<PrinterHost> host);
 
-    // Rasterises, crops and sends one document; the printing above waits its turn before it.
+    // Rasterises, crops and sends one document. printInvoice and printTest take their turn first;
+    // a direct call does not wait for one.
     static QCoro::Task<PrintResult> windowsRasterPrint_(QString printerName, QByteArray pdf,
                                                         std::chrono::milliseconds deadline = kReplyDeadline);
     static int findContentHeight_(const std::uint8_t* rgba, int width, int height);

@@ -51,7 +51,8 @@ Request toRequest(bhttp::request<bhttp::string_body>&& message)
 // the rest of the exchange.
 QByteArray serialize(const Response& response, bool keepAlive, bool head)
 {
-    const beast::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(response.status)));
+    const beast::string_view reason =
+        bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(response.status)));
     qsizetype size = 64 + static_cast<qsizetype>(reason.size()) + (head ? 0 : response.body.size());
     for (const auto& [name, value] : response.headers) {
         size += name.size() + value.size() + 4;
