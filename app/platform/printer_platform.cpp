@@ -135,7 +135,8 @@ QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString
     co_return result;
 }
 
-QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName, std::function<QByteArray()> build)
+QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName,
+                                                         std::function<QByteArray()> build)
 {
     // The turn is taken before the document is built, so prints come out in the order they were
     // asked for whichever worker finishes first.

@@ -60,7 +60,8 @@ void LocalHttpServer::addCorsHeaders(Response& response)
 {
     // Literals, not converted strings: these go on every reply.
     response.setHeader(QByteArrayLiteral("Access-Control-Allow-Origin"), QByteArrayLiteral("*"));
-    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Methods"), QByteArrayLiteral("GET, POST, OPTIONS"));
+    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Methods"),
+                       QByteArrayLiteral("GET, POST, OPTIONS"));
     response.setHeader(QByteArrayLiteral("Access-Control-Allow-Headers"),
                        QByteArrayLiteral("Content-Type, Authorization"));
 }

@@ -44,8 +44,9 @@ public:
         ++calls;
         method = std::move(m);
         args = std::move(a);
-        if (const auto* name = argMap().count("printerName") ? argMap().at("printerName").as<std::string>() : nullptr) {
-            printerNames.push_back(*name);
+        const auto name = argMap().find("printerName");
+        if (name != argMap().end() && name->second.is<std::string>()) {
+            printerNames.push_back(*name->second.as<std::string>());
         }
         switch (replies) {
         case Replies::atOnce:

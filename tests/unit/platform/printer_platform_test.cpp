@@ -19,6 +19,7 @@ namespace korvel {
 namespace {
 
 using printer::ChannelReply;
+using ReplyCallback = PrinterHost::ReplyCallback;
 using test::FakePrinterHost;
 using test::HostScope;
 using test::LogCapture;
@@ -183,12 +184,15 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsKeepsTwoPagesInFlightAndPrintsInOrder)
     EXPECT_EQ(log.lines.count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 2);
 
     for (size_t answered = 0; answered < count; ++answered) {
-        ASSERT_TRUE(processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
-        std::thread([callback = std::move(host->held[answered])] { callback(ChannelReply::success(true)); }).join();
+        ASSERT_TRUE(
+            processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
+        ReplyCallback reply = std::move(host->held[answered]);
+        std::thread([&reply] { reply(ChannelReply::success(true)); }).join();
     }
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }); },
-        std::chrono::seconds(10)));
+    const auto allEnded = [&] {
+        return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+    };
+    ASSERT_TRUE(processEventsUntil(allEnded, std::chrono::seconds(10)));
     for (const auto& result : results) {
         EXPECT_TRUE(result->success);
     }
