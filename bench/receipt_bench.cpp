@@ -99,7 +99,7 @@ BENCHMARK(BM_Pipeline)->Apply(paperAndItems);
 // channel call and the reply marshalled back to the loop.
 class InstantHost final : public PrinterHost {
 public:
-    void invoke(std::string, printer::ChannelValue, ReplyCallback onReply) override
+    void invoke(std::string, printer::ChannelValue, ReplyCallback onReply, StillWanted) override
     {
         onReply(printer::ChannelReply::success(true));
     }

@@ -25,6 +25,12 @@ struct Mailbox {
     std::mutex mutex;
     ReplyWaiter* waiter = nullptr;
 
+    bool waiting()
+    {
+        const std::lock_guard lock(mutex);
+        return waiter != nullptr;
+    }
+
     void post(printer::ChannelReply reply)
     {
         const std::lock_guard lock(mutex);
@@ -58,8 +64,9 @@ QCoro::Task<std::optional<printer::ChannelReply>> callWithDeadline(std::shared_p
     auto mailbox = std::make_shared<Mailbox>();
     mailbox->waiter = &waiter;
     const MailboxClosed closeOnExit{mailbox};
-    host->invoke(std::move(method), std::move(args),
-                 [mailbox](printer::ChannelReply reply) { mailbox->post(std::move(reply)); });
+    host->invoke(
+        std::move(method), std::move(args), [mailbox](printer::ChannelReply reply) { mailbox->post(std::move(reply)); },
+        [mailbox] { return mailbox->waiting(); });
     std::optional<printer::ChannelReply> reply = co_await qCoro(&waiter, &ReplyWaiter::replied, deadline);
     co_return reply;
 }

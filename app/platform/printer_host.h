@@ -13,12 +13,16 @@ namespace korvel {
 class PrinterHost {
 public:
     using ReplyCallback = std::function<void(printer::ChannelReply)>;
+    // Whether the caller still waits for the reply; may be asked from any thread.
+    using StillWanted = std::function<bool()>;
 
     virtual ~PrinterHost() = default;
 
     // Calls a channel method. onReply runs exactly once, on any thread, possibly before
-    // invoke returns; the arguments (and their pixel buffer) move with the call.
-    virtual void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply) = 0;
+    // invoke returns; the arguments (and their pixel buffer) move with the call. A call still
+    // waiting to run when stillWanted turns false is not run.
+    virtual void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
+                        StillWanted stillWanted) = 0;
 
     // The printers the operating system knows. May block; never called on the main loop.
     virtual printer::PrinterListResult listPrinters() = 0;
@@ -27,7 +31,8 @@ public:
 // The in-process printer channel of the host and the OS listing (CUPS, or the Windows spooler).
 class OsPrinterHost final : public PrinterHost {
 public:
-    void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply) override;
+    void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
+                StillWanted stillWanted) override;
     printer::PrinterListResult listPrinters() override;
 };
 

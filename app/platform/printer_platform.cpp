@@ -31,13 +31,16 @@ std::shared_ptr<PrinterHost> currentHost()
     return host;
 }
 
-// Prints between building their page and the printer's reply. A page is megabytes of pixels
-// while a print waiting its turn holds only its invoice, so a burst of jobs queues here instead
-// of piling rasters up in front of the printer; two keep the next page ready while one prints.
-// When the last page is through, the pixels' memory goes back to the system.
-AsyncGate& pagesInFlight()
+// One print at a time from building its page to the printer's reply. A page is megabytes of
+// pixels while a print waiting its turn holds only its invoice, so a burst of jobs queues here
+// instead of piling rasters up in front of the printer, and receipts come out in the order
+// they were asked for. Preparing the next page while one prints would save a few milliseconds
+// against a printer that takes a second per receipt, and two pages prepared side by side
+// reach the printer in whichever order their workers finish. When the last page is through,
+// the pixels' memory goes back to the system.
+AsyncGate& printerTurn()
 {
-    static AsyncGate gate(2, releaseFreeMemory);
+    static AsyncGate gate(1, releaseFreeMemory);
     return gate;
 }
 
@@ -140,7 +143,7 @@ QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName,
 {
     // The turn is taken before the document is built, so prints come out in the order they were
     // asked for whichever worker finishes first.
-    const AsyncGate::Pass pass = co_await pagesInFlight().enter();
+    const AsyncGate::Pass pass = co_await printerTurn().enter();
     QFuture<std::shared_ptr<BuiltPdf>> building =
         QtConcurrent::run([build = std::move(build)] { return buildOnWorker(build); });
     const std::shared_ptr<BuiltPdf> built = co_await building;

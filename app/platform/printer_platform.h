@@ -21,8 +21,8 @@ namespace korvel {
 // below the printed content, converts it to BGRA and hands it to the host's "rasterPrint". A
 // print reports through PrintResult and never throws, except that a failure to build the
 // document reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
-// loop keeps serving while a receipt is prepared. At most two prints are between building their
-// page and the printer's reply; later ones wait their turn in the order they came, and the
+// loop keeps serving while a receipt is prepared. One print at a time goes from building its
+// page to the printer's reply; later ones wait their turn in the order they came, and the
 // reply deadline counts from the moment a page is handed to the printer.
 class PrinterPlatform {
 public:

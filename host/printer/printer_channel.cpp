@@ -139,7 +139,7 @@ bool HasPrinterChannel()
     return slot != nullptr;
 }
 
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply)
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
     std::shared_ptr<PrinterThread> channel;
     {
@@ -151,7 +151,7 @@ void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback on
                                              " on channel " + kPrinterChannelName));
         return;
     }
-    channel->post(std::move(method), std::move(args), std::move(onReply));
+    channel->post(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
 }
 
 PrinterListResult ListPrinters()

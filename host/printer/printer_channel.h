@@ -29,6 +29,7 @@ ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& ar
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args);
 
 using ReplyCallback = std::function<void(ChannelReply)>;
+using StillWanted = std::function<bool()>;
 
 // Puts a new channel into the process-wide slot, freeing the one that was there
 // (its queued calls still run before its thread ends). A null system means the
@@ -44,7 +45,10 @@ bool HasPrinterChannel();
 // Queues one call on the registered channel's printer thread; args (and so the
 // pixel buffer) move with the call and are freed after the reply. onReply runs
 // exactly once, on the printer thread; without a registered channel it runs at
-// once on the calling thread with a not-implemented reply.
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply);
+// once on the calling thread with a not-implemented reply. stillWanted, when given, is
+// asked on the printer thread just before the call runs: a call its caller no longer waits
+// for is skipped and replies "ABANDONED".
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply,
+                         StillWanted stillWanted = {});
 
 } // namespace korvel::printer

@@ -26,11 +26,12 @@ PrinterThread::~PrinterThread()
     }
 }
 
-void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply)
+void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
     {
         const std::lock_guard lock(state_->mutex);
-        state_->queue.push_back(Call{std::move(method), std::move(args), std::move(onReply)});
+        state_->queue.push_back(
+            Call{std::move(method), std::move(args), std::move(onReply), std::move(stillWanted)});
     }
     state_->wake.notify_one();
 }
@@ -50,7 +51,13 @@ void PrinterThread::run(const std::shared_ptr<State>& state)
         }
         ChannelReply reply;
         try {
-            reply = state->handler(call.method, call.args);
+            // The caller gave up (its deadline passed while an earlier call held the printer):
+            // printing now would put paper out for a job already reported as failed.
+            if (call.stillWanted && !call.stillWanted()) {
+                reply = ChannelReply::error("ABANDONED", "The caller stopped waiting before the call ran");
+            } else {
+                reply = state->handler(call.method, call.args);
+            }
         } catch (const std::exception& e) {
             // An allocation failure for a huge image must not end the process or
             // leave the caller waiting for a reply.

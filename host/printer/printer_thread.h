@@ -19,6 +19,7 @@ class PrinterThread {
 public:
     using Handler = std::function<ChannelReply(const std::string&, const ChannelValue&)>;
     using ReplyCallback = std::function<void(ChannelReply)>;
+    using StillWanted = std::function<bool()>;
 
     explicit PrinterThread(Handler handler);
     ~PrinterThread();
@@ -26,13 +27,16 @@ public:
     PrinterThread(const PrinterThread&) = delete;
     PrinterThread& operator=(const PrinterThread&) = delete;
 
-    void post(std::string method, ChannelValue args, ReplyCallback onReply);
+    // stillWanted, when given, is asked on the printer thread just before the call runs; a call
+    // nobody waits for any more is not run and replies "ABANDONED".
+    void post(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted = {});
 
 private:
     struct Call {
         std::string method;
         ChannelValue args;
         ReplyCallback onReply;
+        StillWanted stillWanted;
     };
 
     // Shared with the thread, so a thread left running (see the destructor) never

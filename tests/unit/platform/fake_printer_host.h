@@ -38,9 +38,11 @@ public:
     printer::ChannelValue args;
     std::vector<std::string> printerNames; // of every call, in order
     std::vector<ReplyCallback> held;
+    StillWanted stillWantedOfLastCall;
 
-    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply) override
+    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply, StillWanted stillWanted) override
     {
+        stillWantedOfLastCall = std::move(stillWanted);
         ++calls;
         method = std::move(m);
         args = std::move(a);

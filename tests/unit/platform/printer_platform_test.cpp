@@ -145,6 +145,10 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
     EXPECT_EQ(log.lines.last(),
               QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
 
+    // A host that has not started the call yet learns that nobody waits for it any more.
+    ASSERT_TRUE(host->stillWantedOfLastCall);
+    EXPECT_FALSE(host->stillWantedOfLastCall());
+
     // The host answers after all, from its own thread: nothing is waiting and nothing breaks.
     ASSERT_EQ(host->held.size(), 1u);
     std::thread([callback = std::move(host->held.front())] { callback(ChannelReply::success(true)); }).join();
@@ -168,7 +172,7 @@ bool processEventsUntil(Condition condition, std::chrono::milliseconds limit)
     return condition();
 }
 
-TEST_F(PrinterPlatformTest, ABurstOfPrintsKeepsTwoPagesInFlightAndPrintsInOrder)
+TEST_F(PrinterPlatformTest, ABurstOfPrintsGoesToThePrinterOneAtATimeInTheOrderAsked)
 {
     host->replies = FakePrinterHost::Replies::held;
     constexpr int count = 5;
@@ -177,11 +181,13 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsKeepsTwoPagesInFlightAndPrintsInOrder)
     for (int i = 0; i < count; ++i) {
         prints.push_back(printInto(QStringLiteral("P%1").arg(i), results[i]));
     }
-    ASSERT_TRUE(processEventsUntil([&] { return host->held.size() == 2; }, std::chrono::seconds(10)));
-    // Time enough for the other three to be rasterised and sent, were they let through.
+    ASSERT_TRUE(processEventsUntil([&] { return host->held.size() == 1; }, std::chrono::seconds(10)));
+    // Time enough for the other four to be rasterised and sent, were they let through.
     processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_EQ(host->held.size(), 2u);
-    EXPECT_EQ(log.lines.count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 2);
+    EXPECT_EQ(host->held.size(), 1u);
+    EXPECT_EQ(log.lines.count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 1);
+    ASSERT_TRUE(host->stillWantedOfLastCall);
+    EXPECT_TRUE(host->stillWantedOfLastCall());
 
     for (size_t answered = 0; answered < count; ++answered) {
         ASSERT_TRUE(

@@ -91,6 +91,34 @@ TEST_F(PrinterChannelSlot, CallsRunOneAtATimeInArrivalOrderOffTheCallersThread)
     EXPECT_EQ(fake->printerName, "p4");
 }
 
+TEST_F(PrinterChannelSlot, ACallWhoseCallerStoppedWaitingIsNotRunWhenItsTurnComes)
+{
+    auto system = std::make_unique<FakePrinterSystem>();
+    FakePrinterSystem* fake = system.get();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fake->onPrint = [released] { released.wait(); };
+    RegisterPrinterChannel(std::move(system));
+
+    // The first call holds the printer while the second and third wait behind it; the second's
+    // caller gives up meanwhile.
+    std::atomic<bool> secondWanted{true};
+    Replies replies;
+    InvokePrinterMethod("rasterPrint", printArgs("first"), replies.callback(0), [] { return true; });
+    InvokePrinterMethod("rasterPrint", printArgs("second"), replies.callback(1),
+                        [&secondWanted] { return secondWanted.load(); });
+    InvokePrinterMethod("rasterPrint", printArgs("third"), replies.callback(2), [] { return true; });
+    secondWanted = false;
+    release.set_value();
+    replies.waitFor(3);
+
+    EXPECT_TRUE(replies.got[0].second.isSuccess());
+    EXPECT_EQ(replies.got[1].second.code, "ABANDONED");
+    EXPECT_TRUE(replies.got[2].second.isSuccess());
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"driver", "driver"}));
+    EXPECT_EQ(fake->printerName, "third");
+}
+
 TEST_F(PrinterChannelSlot, ReplacingTheChannelStillAnswersItsQueuedCalls)
 {
     auto firstSystem = std::make_unique<FakePrinterSystem>();
