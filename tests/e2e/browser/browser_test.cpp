@@ -47,9 +47,7 @@ protected:
         loadStandardFixture(backend);
         backend.setRequiredToken(QString::fromLatin1(kToken));
         ASSERT_TRUE(backend.listen());
-        bg.setSetting(QStringLiteral("api_url"), backend.baseUrl());
-        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        bg.setSetting(QStringLiteral("server_port"), port);
+        bg.setLoggedIn(backend.baseUrl(), QString::fromLatin1(kToken), port);
         // A printer that is chosen but reached by no spooler here: the job fails at the print,
         // which the browser never sees.
         bg.setPrinter(QStringLiteral("till"));

@@ -38,9 +38,7 @@ protected:
         printer.address = queue;
         printer.type = PrinterType::windowsPrinter;
         printer.paperWidth = PaperWidth::mm80;
-        bg.setSetting(QStringLiteral("api_url"), apiUrl);
-        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        bg.setSetting(QStringLiteral("server_port"), port);
+        bg.setLoggedIn(apiUrl, QString::fromLatin1(kToken), port);
         bg.setSetting(QStringLiteral("printer_config"), printer.toJsonString());
     }
 

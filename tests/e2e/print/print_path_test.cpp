@@ -61,9 +61,7 @@ protected:
         printer.address = QStringLiteral("capture");
         printer.type = PrinterType::windowsPrinter;
         printer.paperWidth = paper;
-        bg.setSetting(QStringLiteral("api_url"), backend.baseUrl());
-        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        bg.setSetting(QStringLiteral("server_port"), port);
+        bg.setLoggedIn(backend.baseUrl(), QString::fromLatin1(kToken), port);
         bg.setSetting(QStringLiteral("printer_config"), printer.toJsonString());
         bg.start();
         ASSERT_EQ(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }), 0)

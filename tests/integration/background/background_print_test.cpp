@@ -61,9 +61,7 @@ protected:
         ASSERT_TRUE(backend.listen());
 
         // The child inherits CUPS_SERVER, so its printer channel talks to the private spooler.
-        bg.setSetting(QStringLiteral("api_url"), backend.baseUrl());
-        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        bg.setSetting(QStringLiteral("server_port"), port);
+        bg.setLoggedIn(backend.baseUrl(), QString::fromLatin1(kToken), port);
         bg.setPrinter(QStringLiteral("capture"));
         bg.start();
         ASSERT_EQ(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }), 0)

@@ -30,9 +30,7 @@ protected:
     // Logged in against `apiUrl`, listening on `port` once the first event has come.
     void startLoggedIn(const QString& apiUrl = QStringLiteral("http://127.0.0.1:9"))
     {
-        bg.setSetting(QStringLiteral("api_url"), apiUrl);
-        bg.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        bg.setSetting(QStringLiteral("server_port"), port);
+        bg.setLoggedIn(apiUrl, QString::fromLatin1(kToken), port);
         bg.start();
         ASSERT_EQ(bg.waitForEvent("serverStatus"), 0) << qPrintable(bg.diagnostics());
         ASSERT_EQ(dataText(bg, 0), Json({{"running", true}, {"port", port}}).dump());
@@ -182,9 +180,7 @@ TEST_F(BackgroundProcessTest, EveryWayToStopEndsTheProcessWithCodeZero)
         SCOPED_TRACE(name);
         BackgroundProcess process;
         const quint16 processPort = freePort();
-        process.setSetting(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
-        process.setSetting(QStringLiteral("api_token"), QString::fromLatin1(kToken));
-        process.setSetting(QStringLiteral("server_port"), processPort);
+        process.setLoggedIn(QStringLiteral("http://127.0.0.1:9"), QString::fromLatin1(kToken), processPort);
         process.start();
         ASSERT_EQ(process.waitForEvent("serverStatus", [&](const Json& d) { return runningOn(d, processPort); }), 0)
             << qPrintable(process.diagnostics());
