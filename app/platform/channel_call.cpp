@@ -64,9 +64,9 @@ QCoro::Task<std::optional<printer::ChannelReply>> callWithDeadline(std::shared_p
     auto mailbox = std::make_shared<Mailbox>();
     mailbox->waiter = &waiter;
     const MailboxClosed closeOnExit{mailbox};
-    host->invoke(
-        std::move(method), std::move(args), [mailbox](printer::ChannelReply reply) { mailbox->post(std::move(reply)); },
-        [mailbox] { return mailbox->waiting(); });
+    auto onReply = [mailbox](printer::ChannelReply reply) { mailbox->post(std::move(reply)); };
+    auto stillWanted = [mailbox] { return mailbox->waiting(); };
+    host->invoke(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
     std::optional<printer::ChannelReply> reply = co_await qCoro(&waiter, &ReplyWaiter::replied, deadline);
     co_return reply;
 }

@@ -139,7 +139,8 @@ bool HasPrinterChannel()
     return slot != nullptr;
 }
 
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply,
+                         StillWanted stillWanted)
 {
     std::shared_ptr<PrinterThread> channel;
     {

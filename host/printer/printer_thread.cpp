@@ -26,7 +26,8 @@ PrinterThread::~PrinterThread()
     }
 }
 
-void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
+void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply,
+                         StillWanted stillWanted)
 {
     {
         const std::lock_guard lock(state_->mutex);

@@ -40,7 +40,8 @@ public:
     std::vector<ReplyCallback> held;
     StillWanted stillWantedOfLastCall;
 
-    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply, StillWanted stillWanted) override
+    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply,
+                StillWanted stillWanted) override
     {
         stillWantedOfLastCall = std::move(stillWanted);
         ++calls;
