@@ -63,8 +63,8 @@ void VelmoraApp::applyTheme(QApplication& app)
 
 ScreenContext VelmoraApp::context()
 {
-    return ScreenContext{*settings_, *manager_, *navigator_, *messages_, window_,
-                         deps_.printers, deps_.makeAuth, deps_.makeUpdateOffer};
+    return ScreenContext{*settings_, *manager_,      *navigator_,    *messages_,
+                         window_,    deps_.printers, deps_.makeAuth, deps_.makeUpdateOffer};
 }
 
 } // namespace korvel

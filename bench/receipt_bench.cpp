@@ -38,8 +38,14 @@ void paperAndItems(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-int paperOf(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
-int itemsOf(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+int paperOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
+}
+int itemsOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(1));
+}
 
 void BM_BuildPdf(benchmark::State& state)
 {

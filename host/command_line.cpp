@@ -11,24 +11,23 @@ QString versionText()
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Usage: korvel-print [option]\n"
-        "       korvel-print render FILE.json [--type invoice|order] [--paper 58|80]\n"
-        "                    [--png OUT.png] [--pdf OUT.pdf] [--escpos OUT.bin]\n"
-        "       korvel-print render --test-page [--name NAME] [--paper 58|80] [...]\n"
-        "\n"
-        "Prints receipts for a web billing application: it listens for POST /print on the\n"
-        "configured port (8765 by default), fetches the record from the billing backend and\n"
-        "prints it on the chosen printer.\n"
-        "\n"
-        "render lays out a backend record (any of the backend's JSON shapes) the way a print\n"
-        "job would and writes the cropped receipt as PNG, and on request as PDF and ESC/POS.\n"
-        "\n"
-        "Options:\n"
-        "  --background   run the print service without a window (commands on standard input,\n"
-        "                 events on standard output, one JSON object per line)\n"
-        "  --version      print the version and exit\n"
-        "  --help         print this help and exit\n");
+    return QStringLiteral("Usage: korvel-print [option]\n"
+                          "       korvel-print render FILE.json [--type invoice|order] [--paper 58|80]\n"
+                          "                    [--png OUT.png] [--pdf OUT.pdf] [--escpos OUT.bin]\n"
+                          "       korvel-print render --test-page [--name NAME] [--paper 58|80] [...]\n"
+                          "\n"
+                          "Prints receipts for a web billing application: it listens for POST /print on the\n"
+                          "configured port (8765 by default), fetches the record from the billing backend and\n"
+                          "prints it on the chosen printer.\n"
+                          "\n"
+                          "render lays out a backend record (any of the backend's JSON shapes) the way a print\n"
+                          "job would and writes the cropped receipt as PNG, and on request as PDF and ESC/POS.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --background   run the print service without a window (commands on standard input,\n"
+                          "                 events on standard output, one JSON object per line)\n"
+                          "  --version      print the version and exit\n"
+                          "  --help         print this help and exit\n");
 }
 
 CommandLine parseCommandLine(const QStringList& arguments)

@@ -93,9 +93,9 @@ std::optional<RenderError> parseOptions(const QStringList& arguments, RenderOpti
     if (options.png.isEmpty() && options.pdf.isEmpty() && options.escpos.isEmpty()) {
         // Without any output named, the preview goes next to the input (or into the current folder).
         const QFileInfo input(options.input);
-        options.png = options.testPage ? QStringLiteral("test-page.png")
-                                       : QDir::cleanPath(input.dir().filePath(input.completeBaseName() +
-                                                                             QStringLiteral(".png")));
+        options.png = options.testPage
+                          ? QStringLiteral("test-page.png")
+                          : QDir::cleanPath(input.dir().filePath(input.completeBaseName() + QStringLiteral(".png")));
     }
     return std::nullopt;
 }
@@ -168,8 +168,8 @@ std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
     }
     if (!options.escpos.isEmpty()) {
         const std::vector<std::uint8_t> stream = printer::BuildEscPosStream(bgra.data(), raster.width(), rows);
-        if (std::optional<RenderError> error = writeFile(
-                options.escpos, reinterpret_cast<const char*>(stream.data()), static_cast<qint64>(stream.size()))) {
+        if (std::optional<RenderError> error = writeFile(options.escpos, reinterpret_cast<const char*>(stream.data()),
+                                                         static_cast<qint64>(stream.size()))) {
             return error;
         }
         printLine(out, QStringLiteral("Wrote ") + options.escpos + size);

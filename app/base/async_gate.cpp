@@ -8,11 +8,16 @@
 namespace korvel {
 
 AsyncGate::AsyncGate(int passes, std::function<void()> whenIdle)
-    : passes_(std::max(1, passes)), free_(passes_), whenIdle_(std::move(whenIdle))
+    : passes_(std::max(1, passes))
+    , free_(passes_)
+    , whenIdle_(std::move(whenIdle))
 {
 }
 
-AsyncGate::Pass::Pass(Pass&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
+AsyncGate::Pass::Pass(Pass&& other) noexcept
+    : gate_(std::exchange(other.gate_, nullptr))
+{
+}
 
 AsyncGate::Pass& AsyncGate::Pass::operator=(Pass&& other) noexcept
 {

@@ -30,16 +30,26 @@ public:
 
     private:
         friend class AsyncGate;
-        explicit Pass(AsyncGate* gate) : gate_(gate) {}
+        explicit Pass(AsyncGate* gate)
+            : gate_(gate)
+        {
+        }
         AsyncGate* gate_;
     };
 
     class Entry {
     public:
-        explicit Entry(AsyncGate& gate) : gate_(gate) {}
+        explicit Entry(AsyncGate& gate)
+            : gate_(gate)
+        {
+        }
         // The compiler may move the awaiter into the coroutine frame; that happens before it
         // waits, so there is nothing to carry over but the gate.
-        Entry(Entry&& other) noexcept : gate_(other.gate_) { other.taken_ = true; }
+        Entry(Entry&& other) noexcept
+            : gate_(other.gate_)
+        {
+            other.taken_ = true;
+        }
         Entry& operator=(Entry&&) = delete;
         ~Entry();
 

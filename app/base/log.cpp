@@ -7,7 +7,10 @@ LogSink g_sink = nullptr;
 void* g_sinkContext = nullptr;
 } // namespace
 
-void setLogStream(std::FILE* stream) { g_stream = stream; }
+void setLogStream(std::FILE* stream)
+{
+    g_stream = stream;
+}
 
 void setLogSink(LogSink sink, void* context)
 {

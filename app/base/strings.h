@@ -10,8 +10,14 @@ namespace korvel {
 
 using Json = nlohmann::ordered_json;
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string ss(const QString& s)
+{
+    return s.toStdString();
+}
 
 // A JSON value as text, the way the service converts any member "to text": strings unchanged,
 // integers as integers ("1001"), other numbers in the shortest form that reads back the same

@@ -42,8 +42,7 @@ const Json* firstPresent(const Json& object, std::initializer_list<const char*> 
 
 [[noreturn]] void wrongType(const std::string& what, const Json& value, const char* expected)
 {
-    throw TypeError("Type error: " + what + " is " + std::string(value.type_name()) + ", expected " +
-                    expected);
+    throw TypeError("Type error: " + what + " is " + std::string(value.type_name()) + ", expected " + expected);
 }
 
 // vendor and customer may be absent or null (then their keys count as absent); anything but
@@ -138,7 +137,10 @@ double InvoiceData::num_(const Json& value)
     return result;
 }
 
-double InvoiceItem::num_(const Json& value) { return InvoiceData::num_(value); }
+double InvoiceItem::num_(const Json& value)
+{
+    return InvoiceData::num_(value);
+}
 
 InvoiceItem InvoiceItem::fromJson(const Json& json)
 {
@@ -177,9 +179,8 @@ InvoiceData InvoiceData::fromJson(const Json& json, const QString& type)
         textOr(firstPresent({{&record, "customer_name"}, {customer, "name"}}), QStringLiteral("Walk-in"));
     data.customerPhone = optionalText(firstPresent({{&record, "customer_phone"}, {customer, "phone"}}));
     data.date = textOr(firstPresent(record, {"date", "invoice_date", "order_date", "created_at"}), QString());
-    data.vendorName =
-        textOr(firstPresent({{&record, "vendor_name"}, {vendor, "business_name"}, {vendor, "name"}}),
-             QStringLiteral("Store"));
+    data.vendorName = textOr(firstPresent({{&record, "vendor_name"}, {vendor, "business_name"}, {vendor, "name"}}),
+                             QStringLiteral("Store"));
     data.vendorAddress = optionalText(firstPresent({{&record, "vendor_address"}, {vendor, "address"}}));
     data.vendorPhone = optionalText(firstPresent({{&record, "vendor_phone"}, {vendor, "phone"}}));
 

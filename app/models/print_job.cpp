@@ -19,7 +19,10 @@ QString printJobStatusName(PrintJobStatus status)
     return {};
 }
 
-QString newJobId() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+QString newJobId()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
 
 QString isoLocalTimestamp(const QDateTime& time)
 {

@@ -4,7 +4,10 @@
 
 namespace korvel {
 
-int paperWidthMm(PaperWidth width) { return width == PaperWidth::mm58 ? 58 : 80; }
+int paperWidthMm(PaperWidth width)
+{
+    return width == PaperWidth::mm58 ? 58 : 80;
+}
 
 QString paperWidthName(PaperWidth width)
 {
@@ -26,7 +29,10 @@ Json PrinterConfig::toJson() const
     return object;
 }
 
-QString PrinterConfig::toJsonString() const { return qs(toJson().dump()); }
+QString PrinterConfig::toJsonString() const
+{
+    return qs(toJson().dump());
+}
 
 namespace {
 
@@ -55,8 +61,7 @@ PrinterConfig PrinterConfig::fromJson(const Json& object)
     PrinterConfig config;
     config.name = requiredText(object, "name");
     config.address = requiredText(object, "address");
-    config.type = memberEquals(object, "type", "windowsPrinter") ? PrinterType::windowsPrinter
-                                                                   : PrinterType::bluetooth;
+    config.type = memberEquals(object, "type", "windowsPrinter") ? PrinterType::windowsPrinter : PrinterType::bluetooth;
     config.paperWidth = memberEquals(object, "paperWidth", "mm58") ? PaperWidth::mm58 : PaperWidth::mm80;
     return config;
 }

@@ -55,8 +55,7 @@ struct MailboxClosed {
 } // namespace
 
 QCoro::Task<std::optional<printer::ChannelReply>> callWithDeadline(std::shared_ptr<PrinterHost> host,
-                                                                   std::string method,
-                                                                   printer::ChannelValue args,
+                                                                   std::string method, printer::ChannelValue args,
                                                                    std::chrono::milliseconds deadline)
 {
     // Declared before the guard so the waiter outlives the last moment a reply can reach it.

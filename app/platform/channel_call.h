@@ -15,8 +15,7 @@ namespace korvel {
 // comes back from the host's printer thread; after the deadline the call counts as failed and
 // a late reply is dropped. An empty optional means the deadline passed.
 QCoro::Task<std::optional<printer::ChannelReply>> callWithDeadline(std::shared_ptr<PrinterHost> host,
-                                                                   std::string method,
-                                                                   printer::ChannelValue args,
+                                                                   std::string method, printer::ChannelValue args,
                                                                    std::chrono::milliseconds deadline);
 
 } // namespace korvel

@@ -8,10 +8,12 @@ namespace korvel {
 void OsPrinterHost::invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
                            StillWanted stillWanted)
 {
-    printer::InvokePrinterMethod(std::move(method), std::move(args), std::move(onReply),
-                                 std::move(stillWanted));
+    printer::InvokePrinterMethod(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
 }
 
-printer::PrinterListResult OsPrinterHost::listPrinters() { return printer::ListPrinters(); }
+printer::PrinterListResult OsPrinterHost::listPrinters()
+{
+    return printer::ListPrinters();
+}
 
 } // namespace korvel

@@ -44,7 +44,10 @@ AsyncGate& printerTurn()
     return gate;
 }
 
-QString tag(const QString& text) { return QStringLiteral("[PrinterPlatform] ") + text; }
+QString tag(const QString& text)
+{
+    return QStringLiteral("[PrinterPlatform] ") + text;
+}
 
 // A built document, or the failure that stopped the build; carried back from the worker.
 struct BuiltPdf {
@@ -118,8 +121,8 @@ std::shared_ptr<PrinterHost> PrinterPlatform::installHost(std::shared_ptr<Printe
 
 QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm)
 {
-    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") +
-                QString::number(paperWidthMm) + QStringLiteral("mm)")));
+    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
+                QStringLiteral("mm)")));
     std::function<QByteArray()> build = [invoice = std::move(invoice), paperWidthMm] {
         return ReceiptBuilder::buildPdf(invoice, paperWidthMm);
     };
@@ -138,8 +141,7 @@ QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString
     co_return result;
 }
 
-QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName,
-                                                         std::function<QByteArray()> build)
+QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName, std::function<QByteArray()> build)
 {
     // The turn is taken before the document is built, so prints come out in the order they were
     // asked for whichever worker finishes first.
@@ -187,8 +189,8 @@ QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerNam
 
     std::optional<printer::ChannelReply> reply;
     try {
-        std::optional<printer::ChannelReply> received = co_await callWithDeadline(
-            currentHost(), "rasterPrint", printer::ChannelValue(std::move(args)), deadline);
+        std::optional<printer::ChannelReply> received =
+            co_await callWithDeadline(currentHost(), "rasterPrint", printer::ChannelValue(std::move(args)), deadline);
         reply = std::move(received);
     } catch (const std::exception& e) {
         co_return failedPrint(errorText(e));
@@ -210,9 +212,8 @@ PrintResult PrinterPlatform::resultOf_(const printer::ChannelReply& reply)
     }
     if (reply.isNotImplemented()) {
         // The host has no printer channel (or no such method): the call itself failed.
-        const QString message = reply.message.empty()
-                                    ? QStringLiteral("No implementation found for method rasterPrint")
-                                    : QString::fromStdString(reply.message);
+        const QString message = reply.message.empty() ? QStringLiteral("No implementation found for method rasterPrint")
+                                                      : QString::fromStdString(reply.message);
         return failedPrint(AppException(message).text());
     }
     const bool* value = reply.value.as<bool>();

@@ -34,8 +34,8 @@ RgbaRaster rasterizePdf(const QByteArray& pdf, int dpi)
     QPdfDocument document;
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready) {
-        throw AppException(QStringLiteral("The receipt PDF could not be read (error %1)")
-                               .arg(static_cast<int>(document.error())));
+        throw AppException(
+            QStringLiteral("The receipt PDF could not be read (error %1)").arg(static_cast<int>(document.error())));
     }
     if (document.pageCount() < 1) {
         throw AppException(QStringLiteral("The receipt PDF has no page"));

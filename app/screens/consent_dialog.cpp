@@ -78,8 +78,8 @@ QCoro::Task<bool> ConsentDialog::ask(QString origin, QString newUrl)
     dialog->activateWindow();
     const int answer = co_await qCoro(dialog.get(), &QDialog::finished);
     const bool allowed = answer == QDialog::Accepted;
-    logLine(QStringLiteral("[Consent] Backend change to %1 %2").arg(newUrl, allowed ? QStringLiteral("allowed")
-                                                                                     : QStringLiteral("denied")));
+    logLine(QStringLiteral("[Consent] Backend change to %1 %2")
+                .arg(newUrl, allowed ? QStringLiteral("allowed") : QStringLiteral("denied")));
     co_return allowed;
 }
 

@@ -29,8 +29,8 @@ void CurrentPrinterBanner::setPrinter(const PrinterConfig& printer)
 {
     // Bluetooth printers get their own symbol; the standard set has none, so a drive icon
     // stands in for the connected-device look.
-    const QIcon icon = theme::standardIcon(printer.type == PrinterType::bluetooth ? QStyle::SP_DriveNetIcon
-                                                                                 : QStyle::SP_ComputerIcon);
+    const QIcon icon =
+        theme::standardIcon(printer.type == PrinterType::bluetooth ? QStyle::SP_DriveNetIcon : QStyle::SP_ComputerIcon);
     icon_->setPixmap(icon.pixmap(20, 20));
     icon_->setProperty("bluetooth", printer.type == PrinterType::bluetooth);
     text_->setText(QStringLiteral("Current: ") + printer.name + QStringLiteral("  •  ") +

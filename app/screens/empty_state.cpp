@@ -24,7 +24,8 @@ EmptyState::EmptyState(const QIcon& icon, const QString& message, QWidget* paren
     text->setObjectName(QStringLiteral("emptyMessage"));
     text->setTextFormat(Qt::RichText);
     text->setText(QStringLiteral("<div style=\"line-height: 150%;\">") +
-                  message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</div>"));
+                  message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                  QStringLiteral("</div>"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     theme::setPointSize(text, 14);

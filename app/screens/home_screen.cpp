@@ -33,9 +33,10 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
     column->setSpacing(0);
 
     topBar_ = new TopBar(QStringLiteral("Korvel Print"), false, this);
-    minimize_ = makeIconButton(theme::standardIcon(QStyle::SP_TitleBarMinButton), QStringLiteral("Minimize to tray"), topBar_);
-    settings_ = makeIconButton(theme::standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Server Settings"),
-                               topBar_);
+    minimize_ =
+        makeIconButton(theme::standardIcon(QStyle::SP_TitleBarMinButton), QStringLiteral("Minimize to tray"), topBar_);
+    settings_ = makeIconButton(theme::standardIcon(QStyle::SP_FileDialogContentsView),
+                               QStringLiteral("Server Settings"), topBar_);
     topBar_->addAction(minimize_);
     topBar_->addAction(settings_);
     column->addWidget(topBar_);
@@ -163,9 +164,8 @@ QCoro::Task<void> HomeScreen::openSettingsHandler_(QPointer<HomeScreen> self)
 void HomeScreen::openRoute_(const QString& route)
 {
     ServiceManager* manager = &ctx_.manager;
-    ctx_.navigator.pushNamed(route, [manager] {
-        detach(manager->onSettingsChanged(), QStringLiteral("Applying the settings"));
-    });
+    ctx_.navigator.pushNamed(
+        route, [manager] { detach(manager->onSettingsChanged(), QStringLiteral("Applying the settings")); });
 }
 
 void HomeScreen::dismissBanner_()

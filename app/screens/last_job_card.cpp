@@ -79,7 +79,8 @@ void LastJobCard::setJob(const PrintJobPtr& job)
         body_->addWidget(line(*job->customerName, QStringLiteral("jobCustomer"), 13, host));
     }
     if (job->total) {
-        body_->addWidget(line(QStringLiteral("Total: ") + totalText(*job->total), QStringLiteral("jobTotal"), 13, host));
+        body_->addWidget(
+            line(QStringLiteral("Total: ") + totalText(*job->total), QStringLiteral("jobTotal"), 13, host));
     }
     if (job->error) {
         auto* error = line(*job->error, QStringLiteral("jobError"), 12, host);

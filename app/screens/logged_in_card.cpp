@@ -26,7 +26,8 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setPixmap(theme::standardIcon(QStyle::SP_DirHomeIcon).pixmap(22, 22));
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::primaryContainer)));
+    avatar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::primaryContainer)));
     row->addWidget(avatar);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

@@ -22,8 +22,7 @@ MessageBar::MessageBar(QWidget* parent)
     hide();
 }
 
-void MessageBar::showMessage(const QString& text, std::chrono::milliseconds duration,
-                             std::optional<QColor> background)
+void MessageBar::showMessage(const QString& text, std::chrono::milliseconds duration, std::optional<QColor> background)
 {
     background_ = background.value_or(theme::snackbar);
     duration_ = duration;

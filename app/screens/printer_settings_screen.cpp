@@ -127,15 +127,17 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     auto* info = theme::makeCard(this);
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(12, 10, 12, 10);
-    infoRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_MessageBoxInformation), 20, info), 0, Qt::AlignTop);
-    auto* infoText = new QLabel(QStringList{
-        QStringLiteral("Bluetooth printers appear here after you:"),
-        QStringLiteral("1. Pair them in Windows Settings → Bluetooth & devices"),
-        QStringLiteral("2. Install with Generic/Text-Only driver (or auto-install)"),
-        QStringLiteral("USB thermal printers: just plug in and install the driver."),
-    }
-                                    .join(QLatin1Char('\n')),
-                                info);
+    infoRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_MessageBoxInformation), 20, info), 0,
+                       Qt::AlignTop);
+    auto* infoText = new QLabel(
+        QStringList{
+            QStringLiteral("Bluetooth printers appear here after you:"),
+            QStringLiteral("1. Pair them in Windows Settings → Bluetooth & devices"),
+            QStringLiteral("2. Install with Generic/Text-Only driver (or auto-install)"),
+            QStringLiteral("USB thermal printers: just plug in and install the driver."),
+        }
+            .join(QLatin1Char('\n')),
+        info);
     infoText->setObjectName(QStringLiteral("infoText"));
     theme::setPointSize(infoText, 12);
     infoRow->addWidget(infoText, 1);
@@ -150,8 +152,10 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     content->addLayout(bottom_);
 
     connect(topBar_, &TopBar::backRequested, this, [this] { ctx_.navigator.close(this); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(save_(this), QStringLiteral("Saving the printer")); });
-    connect(rescan_, &QToolButton::clicked, this, [this] { detach(startScan_(this), QStringLiteral("The printer scan")); });
+    connect(saveButton_, &QPushButton::clicked, this,
+            [this] { detach(save_(this), QStringLiteral("Saving the printer")); });
+    connect(rescan_, &QToolButton::clicked, this,
+            [this] { detach(startScan_(this), QStringLiteral("The printer scan")); });
     connect(test_, &QPushButton::clicked, this, [this] { detach(testPrint_(this), QStringLiteral("The test print")); });
     connect(&ctx_.settings, &SettingsService::changed, this, &PrinterSettingsScreen::rebuild_);
 

@@ -145,14 +145,16 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     column->addStretch(1);
 
     connect(topBar_, &TopBar::backRequested, this, [this] { ctx_.navigator.close(this); });
-    connect(loginCard_, &LoginCard::loginRequested, this, [this] { detach(login_(this), QStringLiteral("The login")); });
+    connect(loginCard_, &LoginCard::loginRequested, this,
+            [this] { detach(login_(this), QStringLiteral("The login")); });
     connect(loginCard_, &LoginCard::visibilityToggled, this, [this] {
         passwordHidden_ = !passwordHidden_;
         rebuild_();
     });
     connect(loggedInCard_, &LoggedInCard::logoutRequested, this,
             [this] { detach(logout_(this), QStringLiteral("The logout")); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(save_(this), QStringLiteral("Saving the settings")); });
+    connect(saveButton_, &QPushButton::clicked, this,
+            [this] { detach(save_(this), QStringLiteral("Saving the settings")); });
     connect(port_, &QLineEdit::textChanged, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.settings, &SettingsService::changed, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.manager, &ServiceManager::changed, this, &ServerSettingsScreen::rebuild_);
@@ -313,7 +315,8 @@ void ServerSettingsScreen::rebuild_()
     const auto& ip = ctx_.manager.localIp();
     webApp_->setVisible(ip.has_value());
     if (ip) {
-        webAppUrl_->setText(QStringLiteral("http://") + *ip + QLatin1Char(':') + port_->text() + QStringLiteral("/print"));
+        webAppUrl_->setText(QStringLiteral("http://") + *ip + QLatin1Char(':') + port_->text() +
+                            QStringLiteral("/print"));
     }
     saveButton_->setBusy(saving_);
     saveButton_->setEnabled(!saving_ && !loggingIn_);

@@ -70,8 +70,8 @@ ServerStatusCard::ServerStatusCard(ServiceManager& manager, MessageBar& messages
 void ServerStatusCard::refresh()
 {
     const bool running = manager_.isRunning();
-    dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
-                            .arg(theme::css(running ? theme::green : theme::red)));
+    dot_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 6px;").arg(theme::css(running ? theme::green : theme::red)));
     status_->setText(running ? QStringLiteral("Service Running") : QStringLiteral("Service Stopped"));
     button_->setText(running ? QStringLiteral("Restart") : QStringLiteral("Start"));
     button_->setIcon(theme::standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));

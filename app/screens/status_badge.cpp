@@ -10,8 +10,9 @@ StatusBadge::StatusBadge(PrintJobStatus status, QWidget* parent)
 {
     setObjectName(QStringLiteral("statusBadge"));
     theme::setPointSize(this, 11);
-    setStyleSheet(QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 2px 8px; }")
-                      .arg(theme::css(colour_)));
+    setStyleSheet(
+        QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 2px 8px; }")
+            .arg(theme::css(colour_)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

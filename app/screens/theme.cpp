@@ -31,25 +31,25 @@ void applyLightTheme(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9E, 0x9E, 0x9E));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
     QApplication::setPalette(palette);
-    app.setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; border-radius: 18px; padding: 8px 16px; font-weight: 600; }"
-        "QPushButton[kind=\"text\"] { background: transparent; color: %1; }"
-        "QPushButton[kind=\"text\"]:hover { background: %2; }"
-        "QPushButton[kind=\"filled\"] { background: %1; color: white; }"
-        "QPushButton[kind=\"filled\"]:disabled { background: #DADCE3; color: #8A8D96; }"
-        "QPushButton[kind=\"tonal\"] { background: %3; color: #0B2A52; }"
-        "QPushButton[kind=\"tonal\"]:disabled { background: #E4E6EC; color: #8A8D96; }"
-        "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %4; }"
-        "QPushButton[kind=\"outlined\"]:disabled { color: #8A8D96; }"
-        "QPushButton:disabled[kind=\"text\"] { color: #9E9E9E; }"
-        "QToolButton { border: none; border-radius: 16px; padding: 6px; }"
-        "QToolButton:hover { background: %2; }"
-        "QLineEdit { border: 1px solid %4; border-radius: 6px; padding: 8px; background: white;"
-        " lineedit-password-character: 8226; }"
-        "QLineEdit:focus { border: 2px solid %1; }"
-        "QScrollArea { border: none; background: transparent; }"
-        "QToolTip { color: white; background: #616161; border: none; padding: 4px; }")
-                         .arg(css(primary), cssAlpha(primary, 0.08), css(primaryContainer), css(outline)));
+    app.setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 18px; padding: 8px 16px; font-weight: 600; }"
+                       "QPushButton[kind=\"text\"] { background: transparent; color: %1; }"
+                       "QPushButton[kind=\"text\"]:hover { background: %2; }"
+                       "QPushButton[kind=\"filled\"] { background: %1; color: white; }"
+                       "QPushButton[kind=\"filled\"]:disabled { background: #DADCE3; color: #8A8D96; }"
+                       "QPushButton[kind=\"tonal\"] { background: %3; color: #0B2A52; }"
+                       "QPushButton[kind=\"tonal\"]:disabled { background: #E4E6EC; color: #8A8D96; }"
+                       "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %4; }"
+                       "QPushButton[kind=\"outlined\"]:disabled { color: #8A8D96; }"
+                       "QPushButton:disabled[kind=\"text\"] { color: #9E9E9E; }"
+                       "QToolButton { border: none; border-radius: 16px; padding: 6px; }"
+                       "QToolButton:hover { background: %2; }"
+                       "QLineEdit { border: 1px solid %4; border-radius: 6px; padding: 8px; background: white;"
+                       " lineedit-password-character: 8226; }"
+                       "QLineEdit:focus { border: 2px solid %1; }"
+                       "QScrollArea { border: none; background: transparent; }"
+                       "QToolTip { color: white; background: #616161; border: none; padding: 4px; }")
+            .arg(css(primary), cssAlpha(primary, 0.08), css(primaryContainer), css(outline)));
 }
 
 QString css(const QColor& color)

@@ -15,7 +15,8 @@ TopBar::TopBar(const QString& title, bool withBack, QWidget* parent)
 {
     setObjectName(QStringLiteral("topBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#topBar { background: %1; border-bottom: 1px solid #E1E3EA; }").arg(theme::css(theme::surface)));
+    setStyleSheet(QStringLiteral("#topBar { background: %1; border-bottom: 1px solid #E1E3EA; }")
+                      .arg(theme::css(theme::surface)));
     setFixedHeight(56);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);

@@ -14,8 +14,7 @@ namespace {
 
 [[noreturn]] void wrongType(const std::string& what, const Json& value, const char* expected)
 {
-    throw TypeError("Type error: " + what + " is " + std::string(value.type_name()) + ", expected " +
-                    expected);
+    throw TypeError("Type error: " + what + " is " + std::string(value.type_name()) + ", expected " + expected);
 }
 
 const Json& member(const Json& object, const char* key)
@@ -140,4 +139,3 @@ QCoro::Task<void> AuthApiService::logout(QString token)
 }
 
 } // namespace korvel
-

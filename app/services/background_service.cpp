@@ -48,7 +48,10 @@ QString BackgroundService::notLoggedInMessage()
     return QStringLiteral("Not logged in. Open the app and login to start the service.");
 }
 
-QUrl BackgroundService::settingsDeepLink() { return QUrl(QStringLiteral("velmora://settings")); }
+QUrl BackgroundService::settingsDeepLink()
+{
+    return QUrl(QStringLiteral("velmora://settings"));
+}
 
 QCoro::Task<void> BackgroundService::backgroundMain_(BackgroundServiceChannel* service)
 {

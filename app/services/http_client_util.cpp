@@ -4,11 +4,11 @@
 #include "app/models/parse_errors.h"
 
 #include <QCoreApplication>
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QPointer>
-#include <QCoroNetworkReply>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -111,11 +111,17 @@ BodyCharset bodyCharset(const QByteArray& contentType)
         return mimeType == u"application/json" ? BodyCharset::utf8 : BodyCharset::latin1;
     }
     static const QStringList utf8Names = {QStringLiteral("utf-8"), QStringLiteral("utf8")};
-    static const QStringList asciiNames = {
-        QStringLiteral("us-ascii"),       QStringLiteral("ascii"),          QStringLiteral("us"),
-        QStringLiteral("ansi_x3.4-1968"), QStringLiteral("ansi_x3.4-1986"), QStringLiteral("iso-ir-6"),
-        QStringLiteral("iso_646.irv:1991"), QStringLiteral("iso646-us"),    QStringLiteral("ibm367"),
-        QStringLiteral("cp367"),          QStringLiteral("csascii")};
+    static const QStringList asciiNames = {QStringLiteral("us-ascii"),
+                                           QStringLiteral("ascii"),
+                                           QStringLiteral("us"),
+                                           QStringLiteral("ansi_x3.4-1968"),
+                                           QStringLiteral("ansi_x3.4-1986"),
+                                           QStringLiteral("iso-ir-6"),
+                                           QStringLiteral("iso_646.irv:1991"),
+                                           QStringLiteral("iso646-us"),
+                                           QStringLiteral("ibm367"),
+                                           QStringLiteral("cp367"),
+                                           QStringLiteral("csascii")};
     if (utf8Names.contains(*charset)) {
         return BodyCharset::utf8;
     }
@@ -159,8 +165,8 @@ Json parseJsonText(const QString& text)
     }
 }
 
-QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request,
-                                           QByteArray verb, QByteArray body, std::chrono::milliseconds deadline)
+QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
+                                           QByteArray body, std::chrono::milliseconds deadline)
 {
     const QUrl url = request.url();
     const QString what = QString::fromLatin1(verb) + u' ' + url.toString();

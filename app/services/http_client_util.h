@@ -54,7 +54,7 @@ Json parseJsonText(const QString& text);
 // bytes keeps resetting. Transport failures and URLs without http(s) scheme or host throw
 // AppException; headers are never part of a message, so the token cannot leak through one.
 // Redirects are followed within the same origin only.
-QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request,
-                                           QByteArray verb, QByteArray body, std::chrono::milliseconds deadline);
+QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
+                                           QByteArray body, std::chrono::milliseconds deadline);
 
 } // namespace korvel

@@ -54,14 +54,16 @@ LocalHttpServer::LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits 
 
 LocalHttpServer::~LocalHttpServer() = default;
 
-bool LocalHttpServer::isListening() const { return listener_ && listener_->isListening(); }
+bool LocalHttpServer::isListening() const
+{
+    return listener_ && listener_->isListening();
+}
 
 void LocalHttpServer::addCorsHeaders(Response& response)
 {
     // Literals, not converted strings: these go on every reply.
     response.setHeader(QByteArrayLiteral("Access-Control-Allow-Origin"), QByteArrayLiteral("*"));
-    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Methods"),
-                       QByteArrayLiteral("GET, POST, OPTIONS"));
+    response.setHeader(QByteArrayLiteral("Access-Control-Allow-Methods"), QByteArrayLiteral("GET, POST, OPTIONS"));
     response.setHeader(QByteArrayLiteral("Access-Control-Allow-Headers"),
                        QByteArrayLiteral("Content-Type, Authorization"));
 }
@@ -215,8 +217,7 @@ QCoro::Task<Response> LocalHttpServer::preflight_(Request request)
 {
     Response response = Response::empty(200);
     // Browsers ask before a public page may call a service on the private network.
-    if (request.header("Access-Control-Request-Private-Network").value_or(QByteArray()).trimmed().toLower() ==
-        "true") {
+    if (request.header("Access-Control-Request-Private-Network").value_or(QByteArray()).trimmed().toLower() == "true") {
         response.setHeader("Access-Control-Allow-Private-Network", "true");
     }
     co_return response;

@@ -7,8 +7,8 @@
 namespace korvel {
 
 IniPreferencesStore::IniPreferencesStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Korvel"), QStringLiteral("korvel-print")))
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvel"),
+                                            QStringLiteral("korvel-print")))
 {
 }
 
@@ -19,7 +19,10 @@ IniPreferencesStore::IniPreferencesStore(const QString& filePath)
 
 IniPreferencesStore::~IniPreferencesStore() = default;
 
-QString IniPreferencesStore::filePath() const { return settings_->fileName(); }
+QString IniPreferencesStore::filePath() const
+{
+    return settings_->fileName();
+}
 
 std::optional<QString> IniPreferencesStore::getText(const QString& key) const
 {

@@ -108,8 +108,7 @@ QCoro::Task<void> SettingsService::setApiSettings(QString url, QString token)
     notify_();
 }
 
-QCoro::Task<void> SettingsService::saveLoginResult(QString url, QString token, QString businessName,
-                                                   QString email)
+QCoro::Task<void> SettingsService::saveLoginResult(QString url, QString token, QString businessName, QString email)
 {
     apiUrl_ = normalizeUrl(url);
     apiToken_ = token.trimmed();

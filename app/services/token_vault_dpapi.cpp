@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 namespace korvel {
 namespace {
@@ -16,10 +16,9 @@ QByteArray transform(const QByteArray& input, bool encrypt)
 {
     DATA_BLOB in{static_cast<DWORD>(input.size()), reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
     DATA_BLOB out{};
-    const BOOL ok = encrypt ? CryptProtectData(&in, L"Korvel Print", nullptr, nullptr, nullptr,
-                                               CRYPTPROTECT_UI_FORBIDDEN, &out)
-                            : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
-                                                 CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const BOOL ok =
+        encrypt ? CryptProtectData(&in, L"Korvel Print", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+                : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     if (!ok) {
         return {};
     }
@@ -54,6 +53,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<TokenVault> createPlatformTokenVault() { return std::make_unique<DpapiTokenVault>(); }
+std::unique_ptr<TokenVault> createPlatformTokenVault()
+{
+    return std::make_unique<DpapiTokenVault>();
+}
 
 } // namespace korvel

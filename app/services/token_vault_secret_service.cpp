@@ -101,6 +101,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TokenVault> createPlatformTokenVault() { return std::make_unique<SecretServiceTokenVault>(); }
+std::unique_ptr<TokenVault> createPlatformTokenVault()
+{
+    return std::make_unique<SecretServiceTokenVault>();
+}
 
 } // namespace korvel

@@ -21,9 +21,15 @@ struct EntryCloser {
 constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixSymlink = 0120000;
 
-[[noreturn]] void refuse(const std::string& reason) { throw UpdateRefused(reason); }
+[[noreturn]] void refuse(const std::string& reason)
+{
+    throw UpdateRefused(reason);
+}
 
-std::string entryText(const char* name) { return name == nullptr ? std::string("(unnamed)") : std::string(name); }
+std::string entryText(const char* name)
+{
+    return name == nullptr ? std::string("(unnamed)") : std::string(name);
+}
 
 } // namespace
 
@@ -55,8 +61,8 @@ void checkUpdateArchive(const QString& path)
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
-        const std::string reason = std::string("the update is not a readable ZIP archive (") +
-                                   zip_error_strerror(&error) + ")";
+        const std::string reason =
+            std::string("the update is not a readable ZIP archive (") + zip_error_strerror(&error) + ")";
         zip_error_fini(&error);
         refuse(reason);
     }
@@ -81,8 +87,8 @@ void checkUpdateArchive(const QString& path)
         // refused now rather than half unpacked over the installation.
         std::unique_ptr<zip_file_t, EntryCloser> data(zip_fopen_index(archive.get(), entry, 0));
         if (!data) {
-            refuse("the update archive cannot be read at " + entryText(name) + " (" +
-                   zip_strerror(archive.get()) + ")");
+            refuse("the update archive cannot be read at " + entryText(name) + " (" + zip_strerror(archive.get()) +
+                   ")");
         }
         zip_int64_t read = 0;
         while ((read = zip_fread(data.get(), buffer.data(), buffer.size())) > 0) {

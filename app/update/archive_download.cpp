@@ -16,9 +16,15 @@ namespace {
 constexpr qint64 kReadBufferSize = 256 * 1024;
 constexpr qint64 kChunkSize = 64 * 1024;
 
-QString exceptionText(const QString& message) { return AppException(message).text(); }
+QString exceptionText(const QString& message)
+{
+    return AppException(message).text();
+}
 
-bool isHttpStatus(const QVariant& status) { return status.isValid() && status.toInt() > 0; }
+bool isHttpStatus(const QVariant& status)
+{
+    return status.isValid() && status.toInt() > 0;
+}
 
 } // namespace
 
@@ -32,9 +38,9 @@ ArchiveDownload::ArchiveDownload(QNetworkAccessManager* network, QUrl url, QStri
 {
     waitTimer_.setSingleShot(true);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
-        fail_(exceptionText(QStringLiteral("Timed out after %1 s waiting for %2")
-                                .arg(QString::number(static_cast<double>(replyWait_.count()) / 1000.0),
-                                     url_.toString())));
+        fail_(exceptionText(
+            QStringLiteral("Timed out after %1 s waiting for %2")
+                .arg(QString::number(static_cast<double>(replyWait_.count()) / 1000.0), url_.toString())));
     });
 }
 

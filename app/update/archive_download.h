@@ -25,8 +25,8 @@ class ArchiveDownload : public QObject {
 public:
     enum class Outcome { running, completed, cancelled, failed };
 
-    ArchiveDownload(QNetworkAccessManager* network, QUrl url, QString targetPath,
-                    std::chrono::milliseconds replyWait, QObject* parent = nullptr);
+    ArchiveDownload(QNetworkAccessManager* network, QUrl url, QString targetPath, std::chrono::milliseconds replyWait,
+                    QObject* parent = nullptr);
     ~ArchiveDownload() override;
 
     void start();

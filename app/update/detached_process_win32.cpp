@@ -19,8 +19,7 @@ bool startHiddenDetached(const std::wstring& commandLine, std::wstring& error)
     // No console of its own and not in this process's group: closing the application neither
     // shows a window nor takes the installer down with it.
     const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
         error = L"Cannot start the installer (err=" + std::to_wstring(GetLastError()) + L")";
         return false;
     }

@@ -78,6 +78,9 @@ QString DownloadProgressDialog::statusFor(std::optional<double> fraction)
     return QString::number(percent) + QStringLiteral("% \u2014 please wait...");
 }
 
-QString DownloadProgressDialog::status() const { return status_->text(); }
+QString DownloadProgressDialog::status() const
+{
+    return status_->text();
+}
 
 } // namespace korvel

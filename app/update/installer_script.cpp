@@ -5,7 +5,10 @@
 namespace korvel {
 namespace {
 
-QString windowsPath(const QString& path) { return QDir::toNativeSeparators(path).replace(u'/', u'\\'); }
+QString windowsPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path).replace(u'/', u'\\');
+}
 
 QString inFolder(const QString& folder, const QString& name, QChar separator)
 {
@@ -18,8 +21,8 @@ QString inFolder(const QString& folder, const QString& name, QChar separator)
 
 QString quoteArgument(const QString& argument)
 {
-    const bool needsQuotes = argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t') ||
-                             argument.contains(u'"');
+    const bool needsQuotes =
+        argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"');
     if (!needsQuotes) {
         return argument;
     }
@@ -81,12 +84,10 @@ InstallerLaunch windowsInstaller(const QString& tempDir, const QString& archiveP
     launch.scriptPath = inFolder(windowsPath(tempDir), QStringLiteral("korvel_print_updater.ps1"), u'\\');
     launch.scriptText = windowsInstallerScript();
     launch.program = QStringLiteral("powershell");
-    launch.arguments = {QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"),
-                        QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-                        QStringLiteral("-File"), launch.scriptPath,
-                        QStringLiteral("-ZipPath"), windowsPath(archivePath),
-                        QStringLiteral("-InstallDir"), windowsPath(installDir),
-                        QStringLiteral("-ExePath"), windowsPath(executablePath)};
+    launch.arguments = {QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"),   QStringLiteral("-ExecutionPolicy"),
+                        QStringLiteral("Bypass"),       QStringLiteral("-File"),    launch.scriptPath,
+                        QStringLiteral("-ZipPath"),     windowsPath(archivePath),   QStringLiteral("-InstallDir"),
+                        windowsPath(installDir),        QStringLiteral("-ExePath"), windowsPath(executablePath)};
     return launch;
 }
 

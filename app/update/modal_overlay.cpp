@@ -46,7 +46,8 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     }
-    if (isVisible() && event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (isVisible() && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* target = qobject_cast<QWidget*>(watched);
         // Escape answers the dialog; the window's own Escape shortcut (back) must not see it.
         if (target != nullptr && (target == this || isAncestorOf(target))) {

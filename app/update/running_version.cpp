@@ -23,6 +23,9 @@ RunningVersion splitProductVersion(const QString& productVersion)
     return running;
 }
 
-RunningVersion runningVersion() { return splitProductVersion(productVersionText()); }
+RunningVersion runningVersion()
+{
+    return splitProductVersion(productVersionText());
+}
 
 } // namespace korvel

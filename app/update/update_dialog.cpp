@@ -75,12 +75,19 @@ QString UpdateDialog::bodyFor(const UpdateInfo& update)
     if (!update.releaseNotes.isEmpty()) {
         return update.releaseNotes;
     }
-    return QStringLiteral("A new version of Korvel Print is available. Update now to get the latest features and fixes.");
+    return QStringLiteral(
+        "A new version of Korvel Print is available. Update now to get the latest features and fixes.");
 }
 
-QString UpdateDialog::title() const { return title_->text(); }
+QString UpdateDialog::title() const
+{
+    return title_->text();
+}
 
-QString UpdateDialog::body() const { return body_->text(); }
+QString UpdateDialog::body() const
+{
+    return body_->text();
+}
 
 void UpdateDialog::close_(bool updateNow)
 {

@@ -103,8 +103,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         const Json reply = parseJsonText(decodeBody(exchange.body, exchange.contentType));
         std::optional<UpdateInfo> info = parseVersionReply(reply, env_.running.buildNumber);
         if (info) {
-            logLine(QStringLiteral("[UpdateService] Backend offers v%1, update %2")
-                        .arg(info->version, info->hasUpdate ? QStringLiteral("available") : QStringLiteral("not needed")));
+            logLine(
+                QStringLiteral("[UpdateService] Backend offers v%1, update %2")
+                    .arg(info->version, info->hasUpdate ? QStringLiteral("available") : QStringLiteral("not needed")));
         }
         co_return info;
     } catch (const std::exception& e) {
@@ -140,9 +141,10 @@ QCoro::Task<void> UpdateService::downloadAndInstall(QWidget* screen, UpdateInfo 
     }
     const QUrl url(*update.downloadUrl);
     if (!ArchiveDownload::isTrustedUrl(url)) {
-        fail_(screenRef, AppException(QStringLiteral("Refusing to download the update over an insecure connection: %1")
-                                          .arg(url.toString()))
-                             .text());
+        fail_(screenRef,
+              AppException(
+                  QStringLiteral("Refusing to download the update over an insecure connection: %1").arg(url.toString()))
+                  .text());
         co_return;
     }
     const QString installDir = QFileInfo(env_.executablePath).absolutePath();

@@ -46,10 +46,9 @@ long long versionCode(const Json& data)
         typeError("version_code", "a number");
     }
     if (value->is_number_integer()) {
-        return value->is_number_unsigned()
-                   ? static_cast<long long>(std::min<std::uint64_t>(value->get<std::uint64_t>(),
-                                                                    std::numeric_limits<long long>::max()))
-                   : value->get<long long>();
+        return value->is_number_unsigned() ? static_cast<long long>(std::min<std::uint64_t>(
+                                                 value->get<std::uint64_t>(), std::numeric_limits<long long>::max()))
+                                           : value->get<long long>();
     }
     const double truncated = std::trunc(value->get<double>());
     if (truncated >= 9.2e18) {

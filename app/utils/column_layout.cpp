@@ -40,7 +40,12 @@ double naturalWidth(const TextNode& node)
 
 class Placer {
 public:
-    Placer(PageLayout& page, double x, double width) : page_(page), x_(x), width_(width) {}
+    Placer(PageLayout& page, double x, double width)
+        : page_(page)
+        , x_(x)
+        , width_(width)
+    {
+    }
 
     double y = 0;
 

@@ -15,7 +15,10 @@ struct Fields {
     int minute = 0;
 };
 
-bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(std::int64_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(std::int64_t year, int month)
 {
@@ -66,14 +69,17 @@ const QRegularExpression& isoPattern()
 {
     // Date with or without hyphens; time after T or a blank with optional colons, seconds and
     // fraction; then Z or an offset of hh, hhmm or hh:mm.
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A([0-9]{4})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[T ]([0-9]{2}):?([0-9]{2})(?::?([0-9]{2})(?:[.,][0-9]+)?)?"
-        "(Z|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A([0-9]{4})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[T ]([0-9]{2}):?([0-9]{2})(?::?([0-9]{2})(?:[.,][0-9]+)?)?"
+                       "(Z|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
     return pattern;
 }
 
-QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString two(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 

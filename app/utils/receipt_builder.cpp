@@ -15,15 +15,24 @@ namespace {
 constexpr qsizetype kNameLimit = 20;
 constexpr double kItemGap = 4;
 
-bool nonEmpty(const std::optional<QString>& text) { return text.has_value() && !text->isEmpty(); }
+bool nonEmpty(const std::optional<QString>& text)
+{
+    return text.has_value() && !text->isEmpty();
+}
 
 void addText(Column& column, QString text, TextStyle style, Align align = Align::left)
 {
     column.emplace_back(TextNode{std::move(text), style, align});
 }
 
-void addSpacer(Column& column, double height) { column.emplace_back(SpacerNode{height}); }
-void addRule(Column& column) { column.emplace_back(RuleNode{}); }
+void addSpacer(Column& column, double height)
+{
+    column.emplace_back(SpacerNode{height});
+}
+void addRule(Column& column)
+{
+    column.emplace_back(RuleNode{});
+}
 
 // Name flex 6, gap, quantity at its natural width, gap, amount flex 3.
 RowNode itemRow(TextNode name, TextNode quantity, TextNode amount)
@@ -40,9 +49,15 @@ QString itemName(const QString& name)
 
 } // namespace
 
-double ReceiptBuilder::pageWidthPoints(int paperWidthMm) { return mmToPoints(paperWidthMm); }
+double ReceiptBuilder::pageWidthPoints(int paperWidthMm)
+{
+    return mmToPoints(paperWidthMm);
+}
 
-QString ReceiptBuilder::fmtDate_(const QString& text) { return formatReceiptDate(text); }
+QString ReceiptBuilder::fmtDate_(const QString& text)
+{
+    return formatReceiptDate(text);
+}
 
 RowNode ReceiptBuilder::row2_(const QString& label, const QString& value, TextStyle bold, TextStyle regular)
 {

@@ -3,7 +3,10 @@
 namespace korvel::receipt {
 
 inline constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr double mmToPoints(double mm) { return mm * kPointsPerMm; }
+constexpr double mmToPoints(double mm)
+{
+    return mm * kPointsPerMm;
+}
 
 // One page of fixed height whatever the content: the printer bridge crops below the last
 // printed row, so a long page costs nothing on paper.

@@ -23,33 +23,69 @@ using ChannelMap = std::map<std::string, ChannelValue>;
 using ChannelBytes = std::vector<std::uint8_t>;
 
 struct ChannelValue {
-    using Storage = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double,
-                                 std::string, ChannelBytes, ChannelList, ChannelMap>;
+    using Storage = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, ChannelBytes,
+                                 ChannelList, ChannelMap>;
 
     Storage value;
 
     ChannelValue() = default;
     ChannelValue(std::nullptr_t) {}
-    ChannelValue(bool b) : value(b) {}
-    ChannelValue(std::int32_t i) : value(i) {}
-    ChannelValue(std::int64_t i) : value(i) {}
-    ChannelValue(double d) : value(d) {}
-    ChannelValue(std::string s) : value(std::move(s)) {}
-    ChannelValue(const char* s) : value(std::string(s)) {}
-    ChannelValue(ChannelBytes bytes) : value(std::move(bytes)) {}
-    ChannelValue(ChannelList list) : value(std::move(list)) {}
-    ChannelValue(ChannelMap map) : value(std::move(map)) {}
+    ChannelValue(bool b)
+        : value(b)
+    {
+    }
+    ChannelValue(std::int32_t i)
+        : value(i)
+    {
+    }
+    ChannelValue(std::int64_t i)
+        : value(i)
+    {
+    }
+    ChannelValue(double d)
+        : value(d)
+    {
+    }
+    ChannelValue(std::string s)
+        : value(std::move(s))
+    {
+    }
+    ChannelValue(const char* s)
+        : value(std::string(s))
+    {
+    }
+    ChannelValue(ChannelBytes bytes)
+        : value(std::move(bytes))
+    {
+    }
+    ChannelValue(ChannelList list)
+        : value(std::move(list))
+    {
+    }
+    ChannelValue(ChannelMap map)
+        : value(std::move(map))
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value); }
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
 
     // Null when this is not of kind T; the pointer stays valid while the value lives.
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
     template <typename T>
-    T* as() { return std::get_if<T>(&value); }
+    T* as()
+    {
+        return std::get_if<T>(&value);
+    }
 
     friend bool operator==(const ChannelValue&, const ChannelValue&) = default;
 };
@@ -61,9 +97,9 @@ struct ChannelReply {
     enum class Kind { Success, Error, NotImplemented };
 
     Kind kind = Kind::NotImplemented;
-    ChannelValue value;             // Success
-    std::string code;               // Error
-    std::string message;            // Error; for NotImplemented a text a caller may log
+    ChannelValue value;                  // Success
+    std::string code;                    // Error
+    std::string message;                 // Error; for NotImplemented a text a caller may log
     std::optional<ChannelValue> details; // Error
 
     static ChannelReply success(ChannelValue v)

@@ -24,22 +24,18 @@ bool prints(const std::uint8_t* pixel)
 
 } // namespace
 
-std::vector<std::uint8_t> BuildEscPosBand(const std::uint8_t* bgra, int widthPx, int heightPx,
-                                          int bandStart)
+std::vector<std::uint8_t> BuildEscPosBand(const std::uint8_t* bgra, int widthPx, int heightPx, int bandStart)
 {
     const std::size_t bytesPerRow = EscPosBytesPerRow(widthPx);
     const int rows = EscPosBandRows(heightPx, bandStart);
     std::vector<std::uint8_t> band;
     band.reserve(8 + static_cast<std::size_t>(rows) * bytesPerRow);
-    band.insert(band.end(), {0x1D, 0x76, 0x30, 0x00,
-                             static_cast<std::uint8_t>(bytesPerRow & 0xFF),
+    band.insert(band.end(), {0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(bytesPerRow & 0xFF),
                              static_cast<std::uint8_t>((bytesPerRow >> 8) & 0xFF),
-                             static_cast<std::uint8_t>(rows & 0xFF),
-                             static_cast<std::uint8_t>((rows >> 8) & 0xFF)});
+                             static_cast<std::uint8_t>(rows & 0xFF), static_cast<std::uint8_t>((rows >> 8) & 0xFF)});
     const auto width = static_cast<std::size_t>(widthPx);
     for (int r = 0; r < rows; ++r) {
-        const std::uint8_t* row =
-            bgra + static_cast<std::size_t>(bandStart + r) * width * 4;
+        const std::uint8_t* row = bgra + static_cast<std::size_t>(bandStart + r) * width * 4;
         for (std::size_t x0 = 0; x0 < width; x0 += 8) {
             const std::size_t end = std::min(width, x0 + 8);
             std::uint8_t byte = 0;
@@ -54,8 +50,7 @@ std::vector<std::uint8_t> BuildEscPosBand(const std::uint8_t* bgra, int widthPx,
     return band;
 }
 
-std::vector<std::uint8_t> BuildEscPosStream(const std::uint8_t* bgra, int widthPx,
-                                            int heightPx)
+std::vector<std::uint8_t> BuildEscPosStream(const std::uint8_t* bgra, int widthPx, int heightPx)
 {
     std::vector<std::uint8_t> stream(kEscPosInitialise.begin(), kEscPosInitialise.end());
     for (int start = 0; start < heightPx; start += kEscPosMaxBandRows) {

@@ -23,11 +23,9 @@ int EscPosBandRows(int heightPx, int bandStart);
 
 // One band, header and data, in a buffer sized exactly for it. A pixel prints when
 // (b + g + r) / 3 < 180; alpha is ignored; padding bits are 0.
-std::vector<std::uint8_t> BuildEscPosBand(const std::uint8_t* bgra, int widthPx, int heightPx,
-                                          int bandStart);
+std::vector<std::uint8_t> BuildEscPosBand(const std::uint8_t* bgra, int widthPx, int heightPx, int bandStart);
 
 // The whole job stream, as RasterPrintEscPos sends it.
-std::vector<std::uint8_t> BuildEscPosStream(const std::uint8_t* bgra, int widthPx,
-                                            int heightPx);
+std::vector<std::uint8_t> BuildEscPosStream(const std::uint8_t* bgra, int widthPx, int heightPx);
 
 } // namespace korvel::printer

@@ -51,8 +51,7 @@ std::string PageTooShortMessage(int vertRes, int destH)
 
 std::string PaperTooLargeMessage(const PaperSize& paper)
 {
-    return "GDI paper " + std::to_string(paper.widthTenthsMm) + "x" +
-           std::to_string(paper.lengthTenthsMm) +
+    return "GDI paper " + std::to_string(paper.widthTenthsMm) + "x" + std::to_string(paper.lengthTenthsMm) +
            " (0.1 mm) exceeds the driver's 32767 limit: switching to ESC/POS raster";
 }
 

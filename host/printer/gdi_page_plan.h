@@ -19,10 +19,7 @@ struct PaperSize {
     int lengthTenthsMm = 0;
     int widthTenthsMm = 0;
 
-    bool fitsDevMode() const
-    {
-        return lengthTenthsMm <= kMaxPaperTenthsMm && widthTenthsMm <= kMaxPaperTenthsMm;
-    }
+    bool fitsDevMode() const { return lengthTenthsMm <= kMaxPaperTenthsMm && widthTenthsMm <= kMaxPaperTenthsMm; }
 };
 
 // The image's own size at dpi, in tenths of a millimetre.

@@ -48,8 +48,7 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
     const ChannelValue* heightValue = find(*map, "heightPx");
     const ChannelValue* dpiValue = find(*map, "dpi");
     if (!nameValue || !pixelsValue || !widthValue || !heightValue || !dpiValue) {
-        return ChannelReply::error("MISSING_ARGS",
-                                   "printerName, pixels, widthPx, heightPx, dpi required");
+        return ChannelReply::error("MISSING_ARGS", "printerName, pixels, widthPx, heightPx, dpi required");
     }
     const std::string* name = nameValue->as<std::string>();
     const ChannelBytes* pixels = pixelsValue->as<ChannelBytes>();
@@ -60,16 +59,14 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
         return ChannelReply::error("INVALID_TYPES", "Type mismatch or zero values");
     }
     // Unsigned 64 bits: (2^31 - 1)^2 * 4 still fits, a signed product need not.
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(*width) * static_cast<std::uint64_t>(*height) * 4u;
+    const std::uint64_t needed = static_cast<std::uint64_t>(*width) * static_cast<std::uint64_t>(*height) * 4u;
     if (static_cast<std::uint64_t>(pixels->size()) < needed) {
         return ChannelReply::error("INVALID_PIXELS", "pixels buffer too small");
     }
 
     std::string errorText;
     bool switchToEscPos = false;
-    if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos,
-                               errorText)) {
+    if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos, errorText)) {
         return ChannelReply::success(true);
     }
     if (!switchToEscPos) {
@@ -87,8 +84,7 @@ std::shared_ptr<PrinterThread> slot;
 
 } // namespace
 
-ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args,
-                               PrinterSystem& system)
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args, PrinterSystem& system)
 {
     if (method == "listPrinters") {
         return listPrinters(system);
@@ -96,8 +92,8 @@ ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& ar
     if (method == "rasterPrint") {
         return rasterPrint(args, system);
     }
-    return ChannelReply::notImplemented("No implementation found for method " + method +
-                                        " on channel " + kPrinterChannelName);
+    return ChannelReply::notImplemented("No implementation found for method " + method + " on channel " +
+                                        kPrinterChannelName);
 }
 
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args)
@@ -113,9 +109,7 @@ void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
     }
     auto channel = std::make_shared<PrinterThread>(
         [system = std::shared_ptr<PrinterSystem>(std::move(system))](
-            const std::string& method, const ChannelValue& args) {
-            return HandlePrinterCall(method, args, *system);
-        });
+            const std::string& method, const ChannelValue& args) { return HandlePrinterCall(method, args, *system); });
     std::shared_ptr<PrinterThread> previous;
     {
         const std::lock_guard lock(slotMutex);
@@ -139,8 +133,7 @@ bool HasPrinterChannel()
     return slot != nullptr;
 }
 
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply,
-                         StillWanted stillWanted)
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
     std::shared_ptr<PrinterThread> channel;
     {
@@ -148,8 +141,8 @@ void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback on
         channel = slot;
     }
     if (!channel) {
-        onReply(ChannelReply::notImplemented("No implementation found for method " + method +
-                                             " on channel " + kPrinterChannelName));
+        onReply(ChannelReply::notImplemented("No implementation found for method " + method + " on channel " +
+                                             kPrinterChannelName));
         return;
     }
     channel->post(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));

@@ -22,8 +22,7 @@ inline constexpr char kPrinterChannelName[] = "com.velmora/printer";
 
 // Validates and serves one call with the given OS layer. args is null when the call
 // carries no arguments. Pixels are read in place; nothing is kept afterwards.
-ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args,
-                               PrinterSystem& system);
+ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args, PrinterSystem& system);
 
 // The same against the platform's own printing.
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args);
@@ -48,7 +47,6 @@ bool HasPrinterChannel();
 // once on the calling thread with a not-implemented reply. stillWanted, when given, is
 // asked on the printer thread just before the call runs: a call its caller no longer waits
 // for is skipped and replies "ABANDONED".
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply,
-                         StillWanted stillWanted = {});
+void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted = {});
 
 } // namespace korvel::printer

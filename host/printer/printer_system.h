@@ -26,13 +26,12 @@ public:
     // The driver page: one page of the image's own size at dpi. Sets switchToEscPos
     // (and returns false) only when the driver cannot take a page that long.
     // printerName is UTF-8; a Windows implementation converts it to UTF-16.
-    virtual bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra,
-                                 int widthPx, int heightPx, int dpi, bool& switchToEscPos,
-                                 std::string& errorText) = 0;
+    virtual bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
+                                 int dpi, bool& switchToEscPos, std::string& errorText) = 0;
 
     // The same pixels as ESC/POS raster bands in a RAW job.
-    virtual bool printEscPos(const std::string& printerName, const std::uint8_t* bgra,
-                             int widthPx, int heightPx, std::string& errorText) = 0;
+    virtual bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
+                             std::string& errorText) = 0;
 };
 
 // The platform's own printing (Windows spooler and GDI, or CUPS).

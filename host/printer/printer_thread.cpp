@@ -4,7 +4,8 @@
 
 namespace korvel::printer {
 
-PrinterThread::PrinterThread(Handler handler) : state_(std::make_shared<State>())
+PrinterThread::PrinterThread(Handler handler)
+    : state_(std::make_shared<State>())
 {
     state_->handler = std::move(handler);
     thread_ = std::thread([state = state_] { run(state); });
@@ -26,13 +27,11 @@ PrinterThread::~PrinterThread()
     }
 }
 
-void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply,
-                         StillWanted stillWanted)
+void PrinterThread::post(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
     {
         const std::lock_guard lock(state_->mutex);
-        state_->queue.push_back(
-            Call{std::move(method), std::move(args), std::move(onReply), std::move(stillWanted)});
+        state_->queue.push_back(Call{std::move(method), std::move(args), std::move(onReply), std::move(stillWanted)});
     }
     state_->wake.notify_one();
 }

@@ -30,9 +30,8 @@ bool writeAll(RawSpooler& spooler, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName,
-                       const std::uint8_t* bgra, int widthPx, int heightPx,
-                       std::string& errorText)
+bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName, const std::uint8_t* bgra, int widthPx,
+                       int heightPx, std::string& errorText)
 {
     // GS v 0 cannot describe a longer row; sending a truncated size would print
     // garbage and report success, so refuse before any job exists.

@@ -28,9 +28,8 @@ std::vector<std::uint8_t> bottomUpCopy(const std::uint8_t* bgra, int widthPx, in
 
 } // namespace
 
-bool RasterPrintGdi(GdiDevice& device, const std::string& printerName,
-                    const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                    bool& switchToEscPos, std::string& errorText)
+bool RasterPrintGdi(GdiDevice& device, const std::string& printerName, const std::uint8_t* bgra, int widthPx,
+                    int heightPx, int dpi, bool& switchToEscPos, std::string& errorText)
 {
     switchToEscPos = false;
     // DEVMODE's paper fields are 16-bit: a longer page cannot even be asked for, and

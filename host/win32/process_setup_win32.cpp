@@ -17,7 +17,10 @@ namespace {
 // Re-applies the title-bar theme when Windows reports a colourisation change.
 class ThemeFollower : public QAbstractNativeEventFilter {
 public:
-    explicit ThemeFollower(QWidget& window) : window_(&window) {}
+    explicit ThemeFollower(QWidget& window)
+        : window_(&window)
+    {
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {

@@ -21,15 +21,20 @@ RawHttpClient::RawHttpClient(quint16 port)
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { buffer_ += socket_->readAll(); });
     socket_->connectToHost(QHostAddress::LocalHost, port);
     // Connected, or refused (the socket falls back to unconnected).
-    (void)QTest::qWaitFor([this] {
-        const auto state = socket_->state();
-        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
-    }, 5000);
+    (void)QTest::qWaitFor(
+        [this] {
+            const auto state = socket_->state();
+            return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
+        },
+        5000);
 }
 
 RawHttpClient::~RawHttpClient() = default;
 
-bool RawHttpClient::isConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+bool RawHttpClient::isConnected() const
+{
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
 
 void RawHttpClient::send(const QByteArray& bytes)
 {
@@ -77,7 +82,10 @@ bool RawHttpClient::waitForClose(int timeoutMs)
     return QTest::qWaitFor([this] { return socket_->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
 }
 
-void RawHttpClient::disconnect() { socket_->abort(); }
+void RawHttpClient::disconnect()
+{
+    socket_->abort();
+}
 
 std::optional<RawResponse> request(quint16 port, const QByteArray& method, const QByteArray& path,
                                    const QByteArray& body, const QList<QByteArray>& extraHeaders)

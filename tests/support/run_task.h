@@ -40,7 +40,8 @@ inline QCoro::Task<void> drive(QCoro::Task<void> task, std::exception_ptr& error
 
 // Runs a coroutine to completion on a nested event loop and returns its result, rethrowing
 // what it threw. (QCoro::waitFor hangs when the task throws.)
-template <typename T> T run(QCoro::Task<T>&& task)
+template <typename T>
+T run(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     std::optional<T> result;

@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     }
     // Qt wants a private runtime folder; CI shells have none.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::tempPath() + QStringLiteral("/korvel-test-runtime-") +
-                                QString::number(::getuid());
+        const QString runtime =
+            QDir::tempPath() + QStringLiteral("/korvel-test-runtime-") + QString::number(::getuid());
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());

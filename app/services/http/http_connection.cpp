@@ -28,7 +28,10 @@ namespace {
 // faster than we answer is held back by TCP instead of filling our memory.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 
-QByteArray toBytes(beast::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+QByteArray toBytes(beast::string_view s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 Request toRequest(bhttp::request<bhttp::string_body>&& message)
 {
@@ -118,7 +121,10 @@ void Connection::abort()
     deleteLater();
 }
 
-void Connection::restartIdleTimer_() { idleTimer_.start(limits_.idleTimeout); }
+void Connection::restartIdleTimer_()
+{
+    idleTimer_.start(limits_.idleTimeout);
+}
 
 void Connection::onReadyRead_()
 {

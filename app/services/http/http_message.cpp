@@ -36,7 +36,10 @@ QByteArray charsetOf(const QByteArray& contentType)
 
 } // namespace
 
-std::optional<QByteArray> Request::header(QByteArrayView name) const { return findHeader(headers, name); }
+std::optional<QByteArray> Request::header(QByteArrayView name) const
+{
+    return findHeader(headers, name);
+}
 
 QString Request::bodyText() const
 {
@@ -58,8 +61,7 @@ Json Request::jsonObject() const
 {
     // Plain UTF-8 goes to the JSON reader untouched, so that it reports malformed bytes itself.
     const QByteArray charset = charsetOf(header("Content-Type").value_or(QByteArray())).toLower();
-    const QByteArray utf8 = (charset.isEmpty() || charset == "utf-8" || charset == "utf8") ? body
-                                                                                              : bodyText().toUtf8();
+    const QByteArray utf8 = (charset.isEmpty() || charset == "utf-8" || charset == "utf8") ? body : bodyText().toUtf8();
     Json value = Json::parse(utf8.constBegin(), utf8.constEnd());
     if (!value.is_object()) {
         throw AppException(QStringLiteral("Request body must be a JSON object"));
@@ -73,7 +75,10 @@ void Response::setHeader(const QByteArray& name, const QByteArray& value)
     headers.emplace_back(name, value);
 }
 
-std::optional<QByteArray> Response::header(QByteArrayView name) const { return findHeader(headers, name); }
+std::optional<QByteArray> Response::header(QByteArrayView name) const
+{
+    return findHeader(headers, name);
+}
 
 namespace {
 // Content-Type and the three CORS headers every reply gets, with room for one more.

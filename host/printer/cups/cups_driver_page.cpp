@@ -32,8 +32,7 @@ std::string failure(const char* step, const CupsError& e)
 // 0 when it has no custom range.
 int longestCustomLength(cups_dest_t* dest, cups_dinfo_t* info)
 {
-    ipp_attribute_t* sizes =
-        cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-size");
+    ipp_attribute_t* sizes = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-size");
     int longest = 0;
     const int count = sizes ? ippGetCount(sizes) : 0;
     for (int i = 0; i < count; ++i) {
@@ -55,8 +54,8 @@ bool supports(cups_dest_t* dest, cups_dinfo_t* info, const char* option, const c
 
 ssize_t writeToRequest(void*, unsigned char* buffer, size_t length)
 {
-    return cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(buffer),
-                                length) == HTTP_STATUS_CONTINUE
+    return cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(buffer), length) ==
+                   HTTP_STATUS_CONTINUE
                ? static_cast<ssize_t>(length)
                : -1;
 }
@@ -78,8 +77,8 @@ void convertRow(const std::uint8_t* bgra, int widthPx, bool oneBit, std::vector<
 
 } // namespace
 
-bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                         int heightPx, int dpi, bool& switchToEscPos, std::string& errorText)
+bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
+                         bool& switchToEscPos, std::string& errorText)
 {
     switchToEscPos = false;
     CupsError error;
@@ -88,15 +87,13 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
         errorText = failure("OpenPrinter", error);
         return false;
     }
-    const std::unique_ptr<cups_dinfo_t, InfoDeleter> info(
-        cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+    const std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
     if (!info) {
         errorText = failure("cupsCopyDestInfo", LastCupsError());
         return false;
     }
     // A raw queue claims every format, yet hands the bytes to the printer unchanged.
-    const char* model =
-        cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     const bool raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
     if (raw || !supports(dest.get(), info.get(), "document-format", "image/pwg-raster")) {
         switchToEscPos = true;
@@ -113,19 +110,16 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
         return false;
     }
 
-    const bool oneBit =
-        !supports(dest.get(), info.get(), "pwg-raster-document-type", "sgray_8") &&
-        supports(dest.get(), info.get(), "pwg-raster-document-type", "black_1");
+    const bool oneBit = !supports(dest.get(), info.get(), "pwg-raster-document-type", "sgray_8") &&
+                        supports(dest.get(), info.get(), "pwg-raster-document-type", "black_1");
     char sizeName[64] = {};
-    pwgFormatSizeName(sizeName, sizeof sizeName, "custom", nullptr, widthHundredths,
-                      lengthHundredths, nullptr);
+    pwgFormatSizeName(sizeName, sizeof sizeName, "custom", nullptr, widthHundredths, lengthHundredths, nullptr);
     pwg_media_t media{};
     media.pwg = sizeName;
     media.width = widthHundredths;
     media.length = lengthHundredths;
     cups_page_header2_t header;
-    if (!cupsRasterInitPWGHeader(&header, &media, oneBit ? "black_1" : "sgray_8", dpi, dpi,
-                                 "one-sided", nullptr)) {
+    if (!cupsRasterInitPWGHeader(&header, &media, oneBit ? "black_1" : "sgray_8", dpi, dpi, "one-sided", nullptr)) {
         errorText = std::string("cupsRasterInitPWGHeader failed: ") + cupsRasterErrorString();
         return false;
     }
@@ -153,8 +147,7 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
     const std::size_t rowBytes = static_cast<std::size_t>(widthPx) * 4;
     for (int y = 0; written && y < heightPx; ++y) {
         convertRow(bgra + static_cast<std::size_t>(y) * rowBytes, widthPx, oneBit, row);
-        written = cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine) ==
-                  header.cupsBytesPerLine;
+        written = cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine) == header.cupsBytesPerLine;
     }
     if (raster != nullptr) {
         cupsRasterClose(raster);

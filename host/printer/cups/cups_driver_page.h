@@ -10,7 +10,7 @@
 
 namespace korvel::printer {
 
-bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                         int heightPx, int dpi, bool& switchToEscPos, std::string& errorText);
+bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
+                         bool& switchToEscPos, std::string& errorText);
 
 } // namespace korvel::printer

@@ -19,8 +19,7 @@ public:
         const ipp_status_t status = cupsLastError();
         // No queues at all is an answer, not a failure; a spooler that cannot be
         // reached is a failure.
-        if (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
-            status != IPP_STATUS_ERROR_NOT_FOUND) {
+        if (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
             result.errorText = LastCupsError().text;
             return result;
         }
@@ -37,16 +36,14 @@ public:
         return result;
     }
 
-    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                         int heightPx, int dpi, bool& switchToEscPos,
-                         std::string& errorText) override
+    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
+                         bool& switchToEscPos, std::string& errorText) override
     {
-        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos,
-                                   errorText);
+        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText);
     }
 
-    bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                     int heightPx, std::string& errorText) override
+    bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
+                     std::string& errorText) override
     {
         CupsRawSpooler spooler;
         return RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);

@@ -36,8 +36,7 @@ cups_dest_t* OpenCupsQueue(const std::string& printerName, CupsError& error)
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     if (state != nullptr && std::strcmp(state, "5") == 0) {
         cupsFreeDests(1, dest);
-        error = {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
-                 "Printer \"" + printerName + "\" is disabled"};
+        error = {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, "Printer \"" + printerName + "\" is disabled"};
         return nullptr;
     }
     return dest;

@@ -37,8 +37,8 @@ bool CupsRawSpooler::startDoc(const std::string& docName)
         takeCupsError();
         return false;
     }
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, docName.c_str(),
-                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, docName.c_str(), CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
         takeCupsError();
         // A job without its document would sit in the queue for ever.
         cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, 0);
@@ -55,8 +55,7 @@ bool CupsRawSpooler::write(const std::uint8_t* data, std::size_t size, std::size
     if (!documentOpen_) {
         return false;
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), size) !=
-        HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
         takeCupsError();
         return false;
     }

@@ -25,15 +25,13 @@ bool WinGdiDevice::openPrinter(const std::string& printerName)
 
 int WinGdiDevice::devModeSize()
 {
-    return static_cast<int>(
-        DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0));
+    return static_cast<int>(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0));
 }
 
 int WinGdiDevice::readDevMode(int size)
 {
     devMode_.assign(static_cast<std::size_t>(size), 0);
-    return static_cast<int>(
-        DocumentPropertiesW(nullptr, printer_, name_.data(), devMode(), nullptr, DM_OUT_BUFFER));
+    return static_cast<int>(DocumentPropertiesW(nullptr, printer_, name_.data(), devMode(), nullptr, DM_OUT_BUFFER));
 }
 
 void WinGdiDevice::setUserPaper(const PaperSize& paper)
@@ -102,8 +100,7 @@ int WinGdiDevice::startPage()
     return result;
 }
 
-int WinGdiDevice::stretchDIBits(int destW, int destH, int widthPx, int heightPx,
-                                const std::uint8_t* bottomUp)
+int WinGdiDevice::stretchDIBits(int destW, int destH, int widthPx, int heightPx, const std::uint8_t* bottomUp)
 {
     BITMAPINFO info{};
     BITMAPINFOHEADER& h = info.bmiHeader;
@@ -118,8 +115,8 @@ int WinGdiDevice::stretchDIBits(int destW, int destH, int widthPx, int heightPx,
     h.biYPelsPerMeter = 0;
     h.biClrUsed = 0;
     h.biClrImportant = 0;
-    const int result = StretchDIBits(dc_, 0, 0, destW, destH, 0, 0, widthPx, heightPx, bottomUp,
-                                     &info, DIB_RGB_COLORS, SRCCOPY);
+    const int result =
+        StretchDIBits(dc_, 0, 0, destW, destH, 0, 0, widthPx, heightPx, bottomUp, &info, DIB_RGB_COLORS, SRCCOPY);
     if (result == 0 || result == static_cast<int>(GDI_ERROR)) {
         lastError_ = GetLastError();
     }

@@ -24,8 +24,7 @@ public:
     int deviceCaps(Cap cap) override;
     int startDoc(const std::string& docName) override;
     int startPage() override;
-    int stretchDIBits(int destW, int destH, int widthPx, int heightPx,
-                      const std::uint8_t* bottomUp) override;
+    int stretchDIBits(int destW, int destH, int widthPx, int heightPx, const std::uint8_t* bottomUp) override;
     int endPage() override;
     int endDoc() override;
     void deleteDC() override;

@@ -26,8 +26,7 @@ public:
         // The first call only reports the size; its result says nothing more.
         EnumPrintersW(flags, nullptr, 1, nullptr, 0, &needed, &count);
         std::vector<BYTE> buffer(needed, 0);
-        if (!EnumPrintersW(flags, nullptr, 1, needed ? buffer.data() : nullptr, needed, &needed,
-                           &count)) {
+        if (!EnumPrintersW(flags, nullptr, 1, needed ? buffer.data() : nullptr, needed, &needed, &count)) {
             result.errorText = "EnumPrinters failed (err=" + std::to_string(GetLastError()) + ")";
             return result;
         }
@@ -41,17 +40,15 @@ public:
         return result;
     }
 
-    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                         int heightPx, int dpi, bool& switchToEscPos,
-                         std::string& errorText) override
+    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
+                         bool& switchToEscPos, std::string& errorText) override
     {
         WinGdiDevice device;
-        return RasterPrintGdi(device, printerName, bgra, widthPx, heightPx, dpi, switchToEscPos,
-                              errorText);
+        return RasterPrintGdi(device, printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText);
     }
 
-    bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                     int heightPx, std::string& errorText) override
+    bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
+                     std::string& errorText) override
     {
         WinRawSpooler spooler;
         return RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);

@@ -46,8 +46,7 @@ bool WinRawSpooler::startDoc(const std::string& docName)
 bool WinRawSpooler::write(const std::uint8_t* data, std::size_t size, std::size_t& written)
 {
     DWORD done = 0;
-    const BOOL ok = WritePrinter(printer_, const_cast<std::uint8_t*>(data),
-                                 static_cast<DWORD>(size), &done);
+    const BOOL ok = WritePrinter(printer_, const_cast<std::uint8_t*>(data), static_cast<DWORD>(size), &done);
     if (!ok) {
         lastError_ = GetLastError();
     }

@@ -1,7 +1,7 @@
 // What Chromium itself reports when a shop's web page calls the service: the preflight, the
 // replies and their cross-origin headers, and Local Network Access for a public page.
-#include "tests/fixtures/background_process/background_process.h"
 #include "tests/e2e/print/e2e_support.h"
+#include "tests/fixtures/background_process/background_process.h"
 
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
@@ -61,9 +61,10 @@ protected:
     {
         QProcess node;
         node.setProgram(QStringLiteral("node"));
-        node.setArguments(QStringList{QString::fromStdString((fs::path(KORVEL_BROWSER_WORK_DIR) / "browser_check.js").string()),
-                                      QString::number(port)} +
-                          extra);
+        node.setArguments(
+            QStringList{QString::fromStdString((fs::path(KORVEL_BROWSER_WORK_DIR) / "browser_check.js").string()),
+                        QString::number(port)} +
+            extra);
         node.start();
         EXPECT_TRUE(node.waitForStarted(30000));
         QByteArray output;
@@ -98,8 +99,10 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
 
     const Json& health = fetches["GET /health"];
     EXPECT_EQ(health.value("status", 0), 200) << health.dump();
-    EXPECT_EQ(Json::parse(health.value("body", "{}")),
-              Json::parse(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":true})"));
+    EXPECT_EQ(
+        Json::parse(health.value("body", "{}")),
+        Json::parse(
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":true})"));
     expectCorsHeaders(health["headers"]);
 
     const Json& print = fetches["POST /print"];
@@ -109,7 +112,8 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
 
     const Json& configure = fetches["POST /configure"];
     EXPECT_EQ(configure.value("status", 0), 403) << configure.dump();
-    EXPECT_EQ(Json::parse(configure.value("body", "{}")), Json::parse(R"({"success":false,"error":"Backend change refused"})"));
+    EXPECT_EQ(Json::parse(configure.value("body", "{}")),
+              Json::parse(R"({"success":false,"error":"Backend change refused"})"));
     expectCorsHeaders(configure["headers"]);
 
     // A JSON body makes the browser ask first, for each POST, and the answer lets it go on.
@@ -123,7 +127,9 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
     }
 
     // The queued print became a job, and the refused change left the backend as it was.
-    ASSERT_GE(bg.waitForEvent("jobStatus", [](const Json& d) { return d["status"] == "failed" || d["status"] == "done"; }, from), 0)
+    ASSERT_GE(bg.waitForEvent(
+                  "jobStatus", [](const Json& d) { return d["status"] == "failed" || d["status"] == "done"; }, from),
+              0)
         << qPrintable(bg.diagnostics());
     bool fetched = false;
     for (const RecordedRequest& recorded : backend.requests()) {

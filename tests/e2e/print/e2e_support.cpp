@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
-#include <stdexcept>
 
 namespace korvel::test {
 
@@ -49,9 +49,9 @@ std::string installNodeFixture(const fs::path& source, const fs::path& work, con
     }
     if (!fs::exists(work / "node_modules" / package / "package.json")) {
         // No install scripts: nothing here needs native code, and no browser is ever fetched.
-        const ProcessResult r = RunProcess({"npm", "ci", "--prefix", work.string(), "--ignore-scripts", "--no-audit",
-                                            "--no-fund", "--omit=optional"},
-                                           300);
+        const ProcessResult r = RunProcess(
+            {"npm", "ci", "--prefix", work.string(), "--ignore-scripts", "--no-audit", "--no-fund", "--omit=optional"},
+            300);
         if (r.exitCode != 0) {
             failure = "npm ci failed: " + r.output;
         }

@@ -2,8 +2,8 @@
 // slower than the deadline, a disabled print queue, the port taken, a settings file that
 // cannot be read. Each must end as a failure text, lose no request, and leave the service
 // answering.
-#include "tests/fixtures/background_process/background_process.h"
 #include "e2e_support.h"
+#include "tests/fixtures/background_process/background_process.h"
 
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
@@ -69,7 +69,10 @@ protected:
         EXPECT_EQ(Json::parse(health->body.toStdString())["status"], "ok");
     }
 
-    static std::string errorOf(const Json& job) { return job["error"].is_string() ? job["error"].get<std::string>() : ""; }
+    static std::string errorOf(const Json& job)
+    {
+        return job["error"].is_string() ? job["error"].get<std::string>() : "";
+    }
 
     FakeBillingBackend backend;
     BackgroundProcess bg;
@@ -96,7 +99,9 @@ TEST_F(FaultTest, BackendSlowerThanTheDeadlineFailsTheJobWhileTheServiceAnswers)
     const size_t from = bg.events().size();
     const auto reply = request(port, "POST", "/print", R"({"type":"invoice","id":9001})");
     ASSERT_TRUE(reply && reply->status == 202);
-    ASSERT_GE(bg.waitForEvent("jobStatus", [](const Json& d) { return d["status"] == "fetching"; }, from), 0);
+    ASSERT_GE(bg.waitForEvent(
+                  "jobStatus", [](const Json& d) { return d["status"] == "fetching"; }, from),
+              0);
     // The slow fetch holds nothing else up.
     expectAnswering();
     const int last = bg.waitForEvent(
@@ -143,7 +148,9 @@ TEST_F(FaultTest, TakenPortIsReportedAndARestartListensOnceItIsFree)
     holder.close();
     const size_t from = bg.events().size();
     bg.sendCommand("restart");
-    ASSERT_GE(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }, from), 0)
+    ASSERT_GE(bg.waitForEvent(
+                  "serverStatus", [](const Json& d) { return d.value("running", false); }, from),
+              0)
         << qPrintable(bg.diagnostics());
     expectAnswering();
 }
@@ -171,7 +178,9 @@ TEST_F(FaultTest, UnreadableSettingsFileIsReportedAndLeftAsItWas)
 
     const size_t from = bg.events().size();
     bg.start();
-    ASSERT_GE(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }, from), 0)
+    ASSERT_GE(bg.waitForEvent(
+                  "serverStatus", [](const Json& d) { return d.value("running", false); }, from),
+              0)
         << qPrintable(bg.diagnostics());
     // The unreadable printer is no printer: the job ends with the text that sends the user to
     // the printer settings.

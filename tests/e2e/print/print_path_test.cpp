@@ -1,8 +1,8 @@
 // POST /print from the outside to bytes in a spooler queue, read back by an ESC/POS reader
 // that owes nothing to our encoder, and compared with what `korvel-print render` makes of the
 // same record.
-#include "tests/fixtures/background_process/background_process.h"
 #include "e2e_support.h"
+#include "tests/fixtures/background_process/background_process.h"
 
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
@@ -30,7 +30,10 @@ struct PrintCase {
     const char* recordPath;
 };
 
-void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PrintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PrintPathTest : public testing::TestWithParam<PrintCase> {
 protected:
@@ -107,11 +110,10 @@ TEST_P(PrintPathTest, PostedRecordArrivesAsTheRenderedReceiptInEscPos)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(fetchRecord(backend.port(), kToken, c.recordPath));
     }
-    const ProcessResult rendered = runKorvelPrint({QStringLiteral("render"), record, QStringLiteral("--type"),
-                                                   QString::fromLatin1(c.type), QStringLiteral("--paper"),
-                                                   c.paper == PaperWidth::mm58 ? QStringLiteral("58")
-                                                                               : QStringLiteral("80"),
-                                                   QStringLiteral("--png"), png, QStringLiteral("--escpos"), escpos});
+    const ProcessResult rendered = runKorvelPrint(
+        {QStringLiteral("render"), record, QStringLiteral("--type"), QString::fromLatin1(c.type),
+         QStringLiteral("--paper"), c.paper == PaperWidth::mm58 ? QStringLiteral("58") : QStringLiteral("80"),
+         QStringLiteral("--png"), png, QStringLiteral("--escpos"), escpos});
     ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
     EXPECT_TRUE(ReadFileBytes(escpos.toStdString()) == captured) << "the spooler got other bytes than render makes";
 
@@ -123,7 +125,8 @@ TEST_P(PrintPathTest, PostedRecordArrivesAsTheRenderedReceiptInEscPos)
     EXPECT_TRUE(decoded["error"].is_null()) << decoded["error"];
     Json expected = Json::array({"ESC @"});
     for (int start = 0; start < image.height(); start += 256) {
-        expected.push_back("GS v0 " + std::to_string(padded) + "x" + std::to_string(std::min(256, image.height() - start)));
+        expected.push_back("GS v0 " + std::to_string(padded) + "x" +
+                           std::to_string(std::min(256, image.height() - start)));
     }
     expected.push_back("GS V");
     EXPECT_EQ(decoded["commands"], expected);

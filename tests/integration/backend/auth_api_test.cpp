@@ -59,11 +59,10 @@ TEST_F(AuthApiTest, LoginSendsTrimmedIdentifierUntouchedPasswordAndDeviceType)
     const test::RecordedRequest& request = backend.requests().front();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/api/v1/vendor/login");
-    EXPECT_EQ(request.body,
-              QStringLiteral(R"({"login":"shop@example.test","password":" pa ss )"
-                             "\u00e9"
-                             R"( ","device_type":1})")
-                  .toUtf8());
+    EXPECT_EQ(request.body, QStringLiteral(R"({"login":"shop@example.test","password":" pa ss )"
+                                           "\u00e9"
+                                           R"( ","device_type":1})")
+                                .toUtf8());
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "application/json");
     EXPECT_FALSE(request.hasHeader("Authorization"));
@@ -90,8 +89,7 @@ TEST_F(AuthApiTest, RefusalsCarryTheBackendsMessage)
 {
     EXPECT_EQ(loginFailure(QStringLiteral("refused@shop.test")), u"Exception: Invalid credentials");
     EXPECT_EQ(loginFailure(QStringLiteral("plain@shop.test")), u"Exception: Login failed");
-    EXPECT_EQ(loginFailure(QStringLiteral("invalid")),
-              u"Exception: The login must be a valid email or mobile number.");
+    EXPECT_EQ(loginFailure(QStringLiteral("invalid")), u"Exception: The login must be a valid email or mobile number.");
 
     const struct {
         int status;

@@ -238,7 +238,8 @@ TEST_F(BillingApiTest, TransportFailuresAreRaisedWithoutStatusLines)
     for (const QString& base : {QString(), QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1")}) {
         BillingApiService broken(base, QString::fromUtf8(kToken));
         const QString brokenText = thrownText([&] { run(broken.fetchInvoice(5)); });
-        EXPECT_TRUE(brokenText.startsWith(QStringLiteral("Exception: Invalid backend URL"))) << brokenText.toStdString();
+        EXPECT_TRUE(brokenText.startsWith(QStringLiteral("Exception: Invalid backend URL")))
+            << brokenText.toStdString();
     }
 }
 

@@ -55,7 +55,8 @@ TEST_F(PrintPipelineTest, AnOrderIsFetchedWithTheTokenAndPrinted)
     ASSERT_EQ(log.lines().size(), 8);
     EXPECT_EQ(log.lines()[0], u"[Orchestrator] Job type=order id=57 started");
     EXPECT_EQ(log.lines()[1], QStringLiteral("[Orchestrator] Fetching order #57\u2026"));
-    EXPECT_EQ(log.lines()[2], QStringLiteral("[BillingAPI] GET ") + backend.baseUrl() + QStringLiteral("/api/orders/57"));
+    EXPECT_EQ(log.lines()[2],
+              QStringLiteral("[BillingAPI] GET ") + backend.baseUrl() + QStringLiteral("/api/orders/57"));
     EXPECT_EQ(log.lines()[3], u"[BillingAPI] Response: 200");
     EXPECT_TRUE(log.lines()[4].startsWith(QStringLiteral("[BillingAPI] Body (first 500): {")));
     EXPECT_EQ(log.lines()[5], QStringLiteral("[Orchestrator] Fetched: ORD-57 \u2014 Ravi Kumar \u2014 total 250.0"));

@@ -8,7 +8,8 @@ namespace korvel::test {
 
 // The text form of what `action` throws (as a job or a screen would show it), or "" when it
 // throws nothing.
-template <typename Action> QString thrownText(Action&& action)
+template <typename Action>
+QString thrownText(Action&& action)
 {
     try {
         action();

@@ -21,9 +21,15 @@ namespace {
 
 const char* const kToken = "vendor-token-1";
 
-std::string dataText(const BackgroundProcess& bg, int index) { return bg.events().at(index)["data"].dump(); }
+std::string dataText(const BackgroundProcess& bg, int index)
+{
+    return bg.events().at(index)["data"].dump();
+}
 
-bool runningOn(const Json& data, quint16 port) { return data.value("running", false) && data.value("port", 0) == port; }
+bool runningOn(const Json& data, quint16 port)
+{
+    return data.value("running", false) && data.value("port", 0) == port;
+}
 
 class BackgroundProcessTest : public testing::Test {
 protected:
@@ -81,7 +87,8 @@ TEST_F(BackgroundProcessTest, UpdateSettingsMovesTheServerToTheStoredPort)
     EXPECT_FALSE(isListening(port));
     const auto status = request(newPort, "GET", "/status");
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->body.toStdString(), Json({{"status", "running"}, {"port", newPort}, {"platform", "windows"}}).dump());
+    EXPECT_EQ(status->body.toStdString(),
+              Json({{"status", "running"}, {"port", newPort}, {"platform", "windows"}}).dump());
 }
 
 TEST_F(BackgroundProcessTest, SighupRestartsWithTheStoredSettings)
@@ -90,7 +97,9 @@ TEST_F(BackgroundProcessTest, SighupRestartsWithTheStoredSettings)
     const quint16 newPort = freePort();
     bg.setSetting(QStringLiteral("server_port"), newPort);
     bg.signal(SIGHUP);
-    ASSERT_GT(bg.waitForEvent("serverStatus", [&](const Json& d) { return runningOn(d, newPort); }, 1), 0)
+    ASSERT_GT(bg.waitForEvent(
+                  "serverStatus", [&](const Json& d) { return runningOn(d, newPort); }, 1),
+              0)
         << qPrintable(bg.diagnostics());
     EXPECT_FALSE(isListening(port));
     const auto health = request(newPort, "GET", "/health");
@@ -102,7 +111,7 @@ TEST_F(BackgroundProcessTest, PrintJobWithoutDataAndBadLinesChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startLoggedIn());
     const QByteArray lines[] = {
-        R"({"command":"printJob"})",  // no data: nothing to print
+        R"({"command":"printJob"})", // no data: nothing to print
         R"({"command":"printJob","data":null})",
     };
     // Each of these gets one diagnostic line and nothing else.
@@ -160,7 +169,8 @@ TEST_F(BackgroundProcessTest, PrintRequestWithoutPrinterGivesExactlyOneFailedJob
         EXPECT_EQ(data["error"], "No printer configured");
         EXPECT_EQ(data["type"], c.type);
         EXPECT_EQ(data["recordId"], 0);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{13}$")).match(qs(data["id"].get<std::string>())).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d{13}$")).match(qs(data["id"].get<std::string>())).hasMatch());
         EXPECT_TRUE(localTime.match(qs(data["requestedAt"].get<std::string>())).hasMatch());
     }
     bg.sendCommand("stop");

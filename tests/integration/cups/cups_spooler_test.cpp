@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using korvel::test::CupsTest;
 
-ChannelValue rasterArgs(const std::string& printer, const std::vector<std::uint8_t>& pixels,
-                        int width, int height)
+ChannelValue rasterArgs(const std::string& printer, const std::vector<std::uint8_t>& pixels, int width, int height)
 {
     return ChannelMap{{"printerName", printer},
                       {"pixels", pixels},
@@ -58,8 +57,7 @@ TEST_F(CupsTest, ListingShowsTheQueuesOnBothPaths)
     const PrinterListResult listed = ListPrinters();
     ASSERT_TRUE(listed.ok) << listed.errorText;
     for (const char* queue : {"capture", "disabled", "rejecting"}) {
-        EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), queue), listed.names.end())
-            << queue;
+        EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), queue), listed.names.end()) << queue;
     }
     const ChannelReply reply = HandlePrinterCall("listPrinters", ChannelValue());
     ASSERT_TRUE(reply.isSuccess());
@@ -106,8 +104,7 @@ TEST_F(CupsTest, UnknownDisabledAndRejectingQueuesFailWithTheirMessages)
     const auto pixels = test::patternImage(16, 16);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue);
-        const std::string text =
-            describe(HandlePrinterCall("rasterPrint", rasterArgs(c.queue, pixels, 16, 16)));
+        const std::string text = describe(HandlePrinterCall("rasterPrint", rasterArgs(c.queue, pixels, 16, 16)));
         EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
         EXPECT_NE(text.find(c.names), std::string::npos) << text;
     }
@@ -128,11 +125,9 @@ TEST_F(CupsTest, QueuesThatTakeNoPwgRasterAskForTheEscPosPath)
     for (const char* queue : {"capture", "raw-queue"}) {
         bool switchToEscPos = false;
         std::string error;
-        EXPECT_FALSE(MakeOsPrinterSystem()->printDriverPage(queue, pixels.data(), 8, 8, 203,
-                                                            switchToEscPos, error));
+        EXPECT_FALSE(MakeOsPrinterSystem()->printDriverPage(queue, pixels.data(), 8, 8, 203, switchToEscPos, error));
         EXPECT_TRUE(switchToEscPos) << queue;
-        EXPECT_EQ(error, "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster")
-            << queue;
+        EXPECT_EQ(error, "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster") << queue;
     }
 }
 
@@ -163,8 +158,8 @@ TEST_F(DriverlessTest, ThePwgPageArrivesWithTheImagesSizeResolutionAndPixels)
     // The driver page itself, so a silent fallback to ESC/POS cannot pass for it.
     bool switchToEscPos = true;
     std::string error;
-    ASSERT_TRUE(MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203,
-                                                       switchToEscPos, error))
+    ASSERT_TRUE(
+        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error))
         << error;
     EXPECT_FALSE(switchToEscPos);
     ASSERT_EQ(cups->waitForJobs("roll"), IPP_JSTATE_COMPLETED);
@@ -186,8 +181,7 @@ TEST_F(DriverlessTest, ThePwgPageArrivesWithTheImagesSizeResolutionAndPixels)
     std::vector<std::uint8_t> row(header.cupsBytesPerLine);
     int mismatches = 0;
     for (int y = 0; y < height; ++y) {
-        ASSERT_EQ(cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine),
-                  header.cupsBytesPerLine);
+        ASSERT_EQ(cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine), header.cupsBytesPerLine);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
             const unsigned grey = (unsigned{p[0]} + p[1] + p[2]) / 3;
@@ -208,13 +202,12 @@ TEST_F(DriverlessTest, AnImageLongerThanTheLongestMediaGoesTheEscPosWay)
     const auto pixels = test::patternImage(width, height);
     bool switchToEscPos = false;
     std::string error;
-    EXPECT_FALSE(MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203,
-                                                        switchToEscPos, error));
+    EXPECT_FALSE(
+        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error));
     EXPECT_TRUE(switchToEscPos);
     EXPECT_EQ(error, "CUPS media length(30000) < image length(31281): switching to ESC/POS raster");
 
-    ASSERT_EQ(describe(HandlePrinterCall("rasterPrint", rasterArgs("roll", pixels, width, height))),
-              "true");
+    ASSERT_EQ(describe(HandlePrinterCall("rasterPrint", rasterArgs("roll", pixels, width, height))), "true");
     ASSERT_EQ(cups->waitForJobs("roll"), IPP_JSTATE_COMPLETED);
     // The printer refuses a raw document, but the spooler kept what it was given.
     const auto received = korvel::test::ReadFileBytes(cups->jobDocument(cups->newestJob()));

@@ -30,9 +30,9 @@ std::string installDecoder()
         return {};
     }
     // No install scripts: npos's optional USB support would build native code.
-    const ProcessResult r = RunProcess({"npm", "ci", "--prefix", work.string(), "--ignore-scripts",
-                                        "--no-audit", "--no-fund", "--omit=optional"},
-                                       300);
+    const ProcessResult r = RunProcess(
+        {"npm", "ci", "--prefix", work.string(), "--ignore-scripts", "--no-audit", "--no-fund", "--omit=optional"},
+        300);
     return r.exitCode == 0 ? std::string() : "npm ci failed: " + r.output;
 }
 
@@ -58,26 +58,22 @@ TEST_F(NposDecoderTest, AnIndependentReaderSeesTheCommandsAndTheThresholdedImage
     const int width = 100;
     const int height = 300;
     const auto pixels = test::patternImage(width, height);
-    const ChannelReply reply = HandlePrinterCall(
-        "rasterPrint", ChannelMap{{"printerName", "capture"},
-                                  {"pixels", pixels},
-                                  {"widthPx", std::int32_t{width}},
-                                  {"heightPx", std::int32_t{height}},
-                                  {"dpi", std::int32_t{203}}});
+    const ChannelReply reply = HandlePrinterCall("rasterPrint", ChannelMap{{"printerName", "capture"},
+                                                                           {"pixels", pixels},
+                                                                           {"widthPx", std::int32_t{width}},
+                                                                           {"heightPx", std::int32_t{height}},
+                                                                           {"dpi", std::int32_t{203}}});
     ASSERT_TRUE(reply.isSuccess()) << reply.code << ": " << reply.message;
     ASSERT_EQ(cups->waitForJobs("capture"), IPP_JSTATE_COMPLETED);
     const fs::path captured = cups->dir() / "out" / "capture.bin";
-    ASSERT_TRUE(korvel::test::ReadFileBytes(captured) ==
-                BuildEscPosStream(pixels.data(), width, height));
+    ASSERT_TRUE(korvel::test::ReadFileBytes(captured) == BuildEscPosStream(pixels.data(), width, height));
 
     const ProcessResult decoded =
-        RunProcess({"node", (fs::path(KORVEL_NPOS_WORK_DIR) / "decode.js").string(),
-                    captured.string()});
+        RunProcess({"node", (fs::path(KORVEL_NPOS_WORK_DIR) / "decode.js").string(), captured.string()});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
     const nlohmann::json ast = nlohmann::json::parse(decoded.output);
     EXPECT_TRUE(ast["error"].is_null()) << ast["error"];
-    EXPECT_EQ(ast["commands"],
-              nlohmann::json({"ESC @", "GS v0 104x256", "GS v0 104x44", "GS V"}));
+    EXPECT_EQ(ast["commands"], nlohmann::json({"ESC @", "GS v0 104x256", "GS v0 104x44", "GS V"}));
     EXPECT_TRUE(ast["others"].empty()) << ast["others"];
     ASSERT_EQ(ast["rasters"].size(), 1u);
     const nlohmann::json& raster = ast["rasters"][0];
@@ -89,8 +85,7 @@ TEST_F(NposDecoderTest, AnIndependentReaderSeesTheCommandsAndTheThresholdedImage
         for (int x = 0; x < 104; ++x) {
             bool dark = false;
             if (x < width) {
-                const std::uint8_t* p =
-                    pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+                const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
                 dark = (unsigned{p[0]} + p[1] + p[2]) / 3 < 180;
             }
             wrong += (row[static_cast<std::size_t>(x)] == '#') != dark;

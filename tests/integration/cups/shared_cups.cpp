@@ -17,8 +17,7 @@ public:
     void TearDown() override { cups.reset(); }
 };
 
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new CupsEnvironment);
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new CupsEnvironment);
 
 } // namespace
 

@@ -52,8 +52,7 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
     ASSERT_TRUE(process.waitForStarted());
 
     std::optional<RawResponse> health;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (health = request(port, "GET", "/health", {}, {})).has_value(); },
-                                10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (health = request(port, "GET", "/health", {}, {})).has_value(); }, 10000))
         << process.readAllStandardOutput().constData();
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, QByteArray(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":)"

@@ -18,18 +18,21 @@ public:
         if (program.isEmpty()) {
             return false;
         }
-        for (int display = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400); display < 1000; display += 7) {
+        for (int display = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400); display < 1000;
+             display += 7) {
             if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
                 QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) {
                 continue;
             }
-            process_.start(program, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            process_.start(program,
+                           {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             if (!process_.waitForStarted(5000)) {
                 return false;
             }
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process_.state() != QProcess::Running; }, 10000) &&
+            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process_.state() != QProcess::Running; },
+                                10000) &&
                 process_.state() == QProcess::Running) {
                 display_ = QStringLiteral(":%1").arg(display);
                 return true;
@@ -98,11 +101,11 @@ protected:
     bool waitForLine(QProcess& process, QByteArray& output, const QByteArray& line, int timeoutMs = 30000)
     {
         return QTest::qWaitFor(
-            [&] {
-                output += process.readAll();
-                return output.contains(line) || process.state() == QProcess::NotRunning;
-            },
-            timeoutMs) &&
+                   [&] {
+                       output += process.readAll();
+                       return output.contains(line) || process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
                output.contains(line);
     }
 

@@ -43,7 +43,10 @@ TEST(RealSecretService, AClearTextValueIsReturnedAsItIs)
     EXPECT_EQ(run(vault->reveal(QStringLiteral("legacy"))), QStringLiteral("legacy"));
 }
 
-void collect(const QString& line, void* context) { static_cast<QStringList*>(context)->append(line); }
+void collect(const QString& line, void* context)
+{
+    static_cast<QStringList*>(context)->append(line);
+}
 
 TEST(NoSecretService, TheTokenIsKeptForThisRunOnlyWithOneWarning)
 {

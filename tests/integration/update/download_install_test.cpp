@@ -105,7 +105,8 @@ protected:
     int visibleDialogs() const
     {
         const auto dialogs = window_->findChildren<DownloadProgressDialog*>();
-        return static_cast<int>(std::count_if(dialogs.begin(), dialogs.end(), [](QWidget* w) { return w->isVisible(); }));
+        return static_cast<int>(
+            std::count_if(dialogs.begin(), dialogs.end(), [](QWidget* w) { return w->isVisible(); }));
     }
 
     QTemporaryDir temp_;
@@ -133,8 +134,9 @@ TEST_F(DownloadInstallTest, VerifiedArchiveStartsTheInstallerAndEnds)
     ASSERT_EQ(launches_.size(), 1);
     const InstallerLaunch& launch = launches_.front();
     EXPECT_EQ(launch.program, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(launch.arguments, (QStringList{temp_.filePath(QStringLiteral("korvel_print_updater.sh")), archive(),
-                                             QFileInfo(executable_).absolutePath(), executable_, QStringLiteral("4242")}));
+    EXPECT_EQ(launch.arguments,
+              (QStringList{temp_.filePath(QStringLiteral("korvel_print_updater.sh")), archive(),
+                           QFileInfo(executable_).absolutePath(), executable_, QStringLiteral("4242")}));
     QFile script(launch.scriptPath);
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     EXPECT_EQ(script.readAll(), posixInstallerScript());
@@ -163,8 +165,9 @@ TEST_F(DownloadInstallTest, RefusedOrFailedDownloadsSayWhy)
          QStringLiteral("Update failed: Exception: Server returned HTTP 404")},
         {"checksum mismatch", FakeReply::json(200, zip), QStringLiteral("0").repeated(64),
          QStringLiteral("Update failed: checksum mismatch")},
-        {"parent entries", FakeReply::json(200, test::makeZip({{QStringLiteral("ok.txt"), "ok"},
-                                                               {QStringLiteral("../evil.sh"), "rm -rf ~"}})),
+        {"parent entries",
+         FakeReply::json(200,
+                         test::makeZip({{QStringLiteral("ok.txt"), "ok"}, {QStringLiteral("../evil.sh"), "rm -rf ~"}})),
          QString(), QStringLiteral("Update failed: the update archive holds an unsafe path: ../evil.sh")},
         {"absolute entry", FakeReply::json(200, test::makeZip({{QStringLiteral("/etc/evil"), "x"}})), QString(),
          QStringLiteral("Update failed: the update archive holds an unsafe path: /etc/evil")},
@@ -181,7 +184,8 @@ TEST_F(DownloadInstallTest, RefusedOrFailedDownloadsSayWhy)
         backend_.setReply("GET", "/k.zip", c.reply);
         install(offer("/k.zip", c.sha256));
         if (c.message.isEmpty()) {
-            EXPECT_TRUE(bar_->text().startsWith(QStringLiteral("Update failed: the update "))) << bar_->text().toStdString();
+            EXPECT_TRUE(bar_->text().startsWith(QStringLiteral("Update failed: the update ")))
+                << bar_->text().toStdString();
             EXPECT_FALSE(QFile::exists(archive()));
         } else {
             expectFailure(c.message);
@@ -240,8 +244,9 @@ TEST_F(DownloadInstallTest, ReadOnlyInstallationIsToldBeforeDownloading)
     }
     install(offer("/k.zip"));
     QFile::setPermissions(install_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(bar_->text(),
-              QStringLiteral("Update failed: Exception: The installation folder %1 is not writable").arg(install_.path()));
+    EXPECT_EQ(
+        bar_->text(),
+        QStringLiteral("Update failed: Exception: The installation folder %1 is not writable").arg(install_.path()));
     EXPECT_TRUE(backend_.requests().isEmpty());
 }
 
@@ -259,7 +264,8 @@ TEST_F(DownloadInstallTest, CancelMidwayLeavesNothingAndSaysNothing)
             return;
         }
         seen.append(dialog->status());
-        if (dialog->status().endsWith(QStringLiteral("% \u2014 please wait...")) && dialog->status() != u"0% \u2014 please wait...") {
+        if (dialog->status().endsWith(QStringLiteral("% \u2014 please wait...")) &&
+            dialog->status() != u"0% \u2014 please wait...") {
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         }
     });

@@ -39,10 +39,11 @@ TEST(HomeUpdate, BannerDialogAndInstallAgainstTheFakeBackend)
     ASSERT_TRUE(backend.listen());
     const QByteArray zip = test::makeZip({{QStringLiteral("korvel-print"), "#!/bin/sh\n", 0100755}});
     const QByteArray hash = QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex();
-    backend.setReply("GET", "/api/print-service/version",
-                     test::FakeReply::json(200, R"({"data":{"version_code":99,"version":"9.0.0","windows":{"download_url":")" +
-                                                    backend.baseUrl().toUtf8() + R"(/k.zip","sha256":")" + hash +
-                                                    R"("},"release_notes":"Faster receipts"}})"));
+    backend.setReply(
+        "GET", "/api/print-service/version",
+        test::FakeReply::json(200, R"({"data":{"version_code":99,"version":"9.0.0","windows":{"download_url":")" +
+                                       backend.baseUrl().toUtf8() + R"(/k.zip","sha256":")" + hash +
+                                       R"("},"release_notes":"Faster receipts"}})"));
     test::FakeReply archive = test::FakeReply::json(200, zip);
     archive.chunkSize = 16;
     archive.chunkInterval = std::chrono::milliseconds(2);

@@ -20,7 +20,8 @@ QByteArray makeZip(const QList<ZipEntry>& entries)
     }
     for (const ZipEntry& entry : entries) {
         // The source reads the bytes at zip_close; the entries outlive it.
-        zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
         const QByteArray name = entry.name.toUtf8();
         const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {

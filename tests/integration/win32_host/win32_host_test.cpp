@@ -12,7 +12,8 @@ TEST(Win32Host, TitleBarFollowsAppsUseLightThemeOnlyWhenItIsADword)
     }
     QProcess wine;
     wine.setProcessChannelMode(QProcess::SeparateChannels);
-    wine.start(QStringLiteral(KORVEL_WINE_RUNNER), {QStringLiteral(KORVEL_WINE_PREFIX), QStringLiteral(KORVEL_TITLE_PROBE)});
+    wine.start(QStringLiteral(KORVEL_WINE_RUNNER),
+               {QStringLiteral(KORVEL_WINE_PREFIX), QStringLiteral(KORVEL_TITLE_PROBE)});
     ASSERT_TRUE(wine.waitForFinished(240000));
     const QByteArray output = wine.readAllStandardOutput();
     if (wine.exitCode() == 77) {

@@ -48,12 +48,12 @@ int list()
 
 int rasterPrint(const std::string& queue, int width, int height)
 {
-    const ChannelReply reply = HandlePrinterCall(
-        "rasterPrint", ChannelMap{{"printerName", queue},
-                                  {"pixels", test::patternImage(width, height)},
-                                  {"widthPx", std::int32_t{width}},
-                                  {"heightPx", std::int32_t{height}},
-                                  {"dpi", std::int32_t{203}}});
+    const ChannelReply reply =
+        HandlePrinterCall("rasterPrint", ChannelMap{{"printerName", queue},
+                                                    {"pixels", test::patternImage(width, height)},
+                                                    {"widthPx", std::int32_t{width}},
+                                                    {"heightPx", std::int32_t{height}},
+                                                    {"dpi", std::int32_t{203}}});
     if (reply.isSuccess()) {
         const bool* b = reply.value.as<bool>();
         std::printf("reply: %s\n", b && *b ? "true" : "other");
@@ -69,8 +69,7 @@ int gdi(const std::string& queue, int width, int height, int dpi)
     WinGdiDevice device;
     bool switchToEscPos = false;
     std::string error;
-    const bool ok =
-        RasterPrintGdi(device, queue, pixels.data(), width, height, dpi, switchToEscPos, error);
+    const bool ok = RasterPrintGdi(device, queue, pixels.data(), width, height, dpi, switchToEscPos, error);
     std::printf("gdi: ok=%d switch=%d error=%s\n", ok, switchToEscPos, error.c_str());
     return 0;
 }
@@ -100,7 +99,9 @@ int strings()
     check(WideToUtf8(wide.c_str()) == text, "round trip");
     check(Utf8ToWide("").empty(), "empty input");
     check(WideToUtf8(nullptr).empty(), "null input");
-    check(Utf8ToWide("a\xFF" "b") == L"a\uFFFDb", "malformed input is replaced");
+    check(Utf8ToWide("a\xFF"
+                     "b") == L"a\uFFFDb",
+          "malformed input is replaced");
     if (failures == 0) {
         std::printf("strings: ok\n");
     }

@@ -52,8 +52,7 @@ TEST_F(WineTest, EnumPrintersListsTheSpoolersQueues)
 {
     const ProcessResult r = probe({"list"});
     for (const char* queue : {"capture", "disabled", "rejecting"}) {
-        EXPECT_NE(r.output.find(std::string("printer: ") + queue + "\r\n"), std::string::npos)
-            << r.output;
+        EXPECT_NE(r.output.find(std::string("printer: ") + queue + "\r\n"), std::string::npos) << r.output;
     }
     std::size_t listed = 0;
     for (std::size_t at = 0; (at = r.output.find("printer: ", at)) != std::string::npos; ++at) {
@@ -82,8 +81,7 @@ TEST_F(WineTest, TheGdiPageRunsBothBranchesOfThePageTest)
     // PPD. A queue of its own: the PostScript page it prints is none of the others'.
     cups->addCaptureQueue("gdi-page");
     ProcessResult r = probe({"gdi", "gdi-page", "576", "1000", "203"});
-    EXPECT_EQ(line(r, "gdi: "),
-              "ok=0 switch=1 error=GDI VERTRES(20) < destH(99): switching to ESC/POS raster");
+    EXPECT_EQ(line(r, "gdi: "), "ok=0 switch=1 error=GDI VERTRES(20) < destH(99): switching to ESC/POS raster");
     r = probe({"gdi", "gdi-page", "64", "100", "203"});
     EXPECT_EQ(line(r, "gdi: "), "ok=1 switch=0 error=");
 }

@@ -32,11 +32,25 @@ TEST_P(RouteTable, RepliesWithStatusBodyAndCorsHeaders)
 INSTANTIATE_TEST_SUITE_P(
     Routes, RouteTable,
     ::testing::Values(
-        RouteCase{"health", "GET", "/health", {}, 200,
-                  R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
-        RouteCase{"health_query_ignored", "GET", "/health?x=1", {}, 200,
-                  R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
-        RouteCase{"open_settings", "GET", "/open-settings", {}, 200,
+        RouteCase{
+            "health",
+            "GET",
+            "/health",
+            {},
+            200,
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
+        RouteCase{
+            "health_query_ignored",
+            "GET",
+            "/health?x=1",
+            {},
+            200,
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
+        RouteCase{"open_settings",
+                  "GET",
+                  "/open-settings",
+                  {},
+                  200,
                   R"({"success":true,"message":"Opening printer settings"})"},
         RouteCase{"print_number_id", "POST", "/print", R"({"type":"invoice","id":1024})", 202,
                   R"({"success":true,"message":"Print job queued"})"},
@@ -66,8 +80,8 @@ TEST_F(LocalHttpServerTest, StatusReportsTheListeningPort)
 {
     const auto response = request(port, "GET", "/status");
     ASSERT_TRUE(response);
-    EXPECT_EQ(response->body, QByteArray(R"({"status":"running","port":)") + QByteArray::number(port) +
-                                  R"(,"platform":"windows"})");
+    EXPECT_EQ(response->body,
+              QByteArray(R"({"status":"running","port":)") + QByteArray::number(port) + R"(,"platform":"windows"})");
     EXPECT_EQ(response->header("Content-Type"), QByteArray("application/json"));
 }
 
@@ -148,8 +162,7 @@ TEST_F(LocalHttpServerTest, HeadAnswersGetRoutesWithHeadersOnly)
 TEST_F(LocalHttpServerTest, PreflightAllowsPrivateNetworkOnlyWhenAsked)
 {
     const auto plain = request(port, "OPTIONS", "/print", {}, {"Access-Control-Request-Method: POST"});
-    const auto privateNet =
-        request(port, "OPTIONS", "/print", {}, {"Access-Control-Request-Private-Network: true"});
+    const auto privateNet = request(port, "OPTIONS", "/print", {}, {"Access-Control-Request-Private-Network: true"});
     ASSERT_TRUE(plain && privateNet);
     EXPECT_FALSE(plain->header("Access-Control-Allow-Private-Network"));
     EXPECT_EQ(privateNet->header("Access-Control-Allow-Private-Network"), QByteArray("true"));

@@ -133,7 +133,9 @@ using S = PrintJobStatus;
 
 TEST_F(OrchestratorTest, AnOrderGoesThroughEveryStepWithItsLogLines)
 {
-    source.answer = [](const QString&, qint64) { return record(QStringLiteral("ORD-57"), QStringLiteral("Ravi"), 250); };
+    source.answer = [](const QString&, qint64) {
+        return record(QStringLiteral("ORD-57"), QStringLiteral("Ravi"), 250);
+    };
     const PrintJobPtr job = process(R"({"type":"order","id":"57"})");
 
     EXPECT_EQ(source.calls, QStringList{QStringLiteral("order 57")});
@@ -225,11 +227,13 @@ TEST_F(OrchestratorTest, TheRecordIdIsAnIntegerOrWholeDecimalTextElseZero)
 TEST_F(OrchestratorTest, AFetchFailureIsReportedThreeTimesAndEndsFailedWithItsText)
 {
     source.answer = [](const QString&, qint64) -> InvoiceData {
-        throw AppException(QStringLiteral("Billing API 404 for invoices/1042\nURL: http://b/api/invoices/1042\nBody: {}"));
+        throw AppException(
+            QStringLiteral("Billing API 404 for invoices/1042\nURL: http://b/api/invoices/1042\nBody: {}"));
     };
     const PrintJobPtr job = process(R"({"type":"invoice","id":1042})");
 
-    const QString text = QStringLiteral("Exception: Billing API 404 for invoices/1042\nURL: http://b/api/invoices/1042\nBody: {}");
+    const QString text =
+        QStringLiteral("Exception: Billing API 404 for invoices/1042\nURL: http://b/api/invoices/1042\nBody: {}");
     EXPECT_EQ(statusesSeen(), (std::vector{S::queued, S::fetching, S::failed}));
     EXPECT_EQ(job->status, S::failed);
     EXPECT_EQ(job->error, text);
@@ -256,24 +260,32 @@ TEST_F(OrchestratorTest, EveryKindOfFailureEndsAsAFailedJob)
                  throw TypeError("Type error: \"vendor\" is string, expected an object");
              };
          },
-         {S::queued, S::fetching, S::failed}, QStringLiteral("Type error: \"vendor\" is string, expected an object"),
+         {S::queued, S::fetching, S::failed},
+         QStringLiteral("Type error: \"vendor\" is string, expected an object"),
          QStringLiteral("[Orchestrator] Exception: Type error: \"vendor\" is string, expected an object")},
-        {"no printer at lookup", [](OrchestratorTest& t) { t.printer.reset(); }, {S::queued, S::fetching, S::failed},
+        {"no printer at lookup",
+         [](OrchestratorTest& t) { t.printer.reset(); },
+         {S::queued, S::fetching, S::failed},
          QStringLiteral("Exception: No printer configured"),
          QStringLiteral("[Orchestrator] Exception: Exception: No printer configured")},
         {"the printer reports a failure with a text",
          [](OrchestratorTest& t) { t.printOutcome = [] { return PrintResult::failure(QStringLiteral("Paper out")); }; },
-         {S::queued, S::fetching, S::printing, S::failed}, QStringLiteral("Paper out"),
+         {S::queued, S::fetching, S::printing, S::failed},
+         QStringLiteral("Paper out"),
          QStringLiteral("[Orchestrator] Print FAILED: Paper out")},
         {"the printer reports a failure without a text",
-         [](OrchestratorTest& t) { t.printOutcome = [] { return PrintResult{false, std::nullopt}; }; },
-         {S::queued, S::fetching, S::printing, S::failed}, QStringLiteral("Print failed"),
+         [](OrchestratorTest& t) { t.printOutcome = [] {
+                                       return PrintResult{false, std::nullopt};
+                                   }; },
+         {S::queued, S::fetching, S::printing, S::failed},
+         QStringLiteral("Print failed"),
          QStringLiteral("[Orchestrator] Print FAILED: Print failed")},
         {"the printer bridge itself fails",
          [](OrchestratorTest& t) {
              t.printOutcome = []() -> PrintResult { throw AppException(QStringLiteral("Printer channel closed")); };
          },
-         {S::queued, S::fetching, S::printing, S::failed}, QStringLiteral("Exception: Printer channel closed"),
+         {S::queued, S::fetching, S::printing, S::failed},
+         QStringLiteral("Exception: Printer channel closed"),
          QStringLiteral("[Orchestrator] Exception: Exception: Printer channel closed")},
     };
     for (const Case& c : cases) {
@@ -316,17 +328,23 @@ TEST_F(OrchestratorTest, TheLoggedTotalIsTheShortestRoundTripForm)
     } cases[] = {{250, "250.0"}, {70.88, "70.88"}, {0.1 + 0.2, "0.30000000000000004"}, {0, "0.0"}, {-5.5, "-5.5"}};
     for (const auto& c : cases) {
         log.clear();
-        source.answer = [&c](const QString&, qint64) { return record(QStringLiteral("N"), QStringLiteral("C"), c.total); };
+        source.answer = [&c](const QString&, qint64) {
+            return record(QStringLiteral("N"), QStringLiteral("C"), c.total);
+        };
         process(R"({"id":1})");
-        EXPECT_EQ(log.value(2), QStringLiteral("[Orchestrator] Fetched: N \u2014 C \u2014 total ") + QString::fromUtf8(c.text));
+        EXPECT_EQ(log.value(2),
+                  QStringLiteral("[Orchestrator] Fetched: N \u2014 C \u2014 total ") + QString::fromUtf8(c.text));
     }
 }
 
 TEST_F(OrchestratorTest, AMissingClientFailsTheJob)
 {
-    PrintOrchestrator orchestrator([]() -> std::unique_ptr<InvoiceSource> { return nullptr; }, [this] { return *printer; },
-                                   [this](const PrintJobPtr& job) { seen.push_back({job->status, {}, {}, {}}); },
-                                   [](QString, InvoiceData, int) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); });
+    PrintOrchestrator orchestrator(
+        []() -> std::unique_ptr<InvoiceSource> { return nullptr; }, [this] { return *printer; },
+        [this](const PrintJobPtr& job) {
+            seen.push_back({job->status, {}, {}, {}});
+        },
+        [](QString, InvoiceData, int) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); });
     const PrintJobPtr job = test::run(orchestrator.process(Json::parse(R"({"id":1})")));
     EXPECT_EQ(job->status, S::failed);
     EXPECT_TRUE(job->error.has_value());

@@ -40,8 +40,7 @@ public:
     std::vector<ReplyCallback> held;
     StillWanted stillWantedOfLastCall;
 
-    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply,
-                StillWanted stillWanted) override
+    void invoke(std::string m, printer::ChannelValue a, ReplyCallback onReply, StillWanted stillWanted) override
     {
         stillWantedOfLastCall = std::move(stillWanted);
         ++calls;
@@ -92,7 +91,10 @@ private:
 // Installs a host for one test and puts the previous one back.
 class HostScope {
 public:
-    explicit HostScope(std::shared_ptr<PrinterHost> host) : previous_(PrinterPlatform::installHost(std::move(host))) {}
+    explicit HostScope(std::shared_ptr<PrinterHost> host)
+        : previous_(PrinterPlatform::installHost(std::move(host)))
+    {
+    }
     ~HostScope() { PrinterPlatform::installHost(std::move(previous_)); }
     HostScope(const HostScope&) = delete;
     HostScope& operator=(const HostScope&) = delete;

@@ -87,8 +87,8 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
 TEST_F(PrinterPlatformTest, PrintsTheTestPage)
 {
     host->replies = FakePrinterHost::Replies::fromThread;
-    const PrintResult result = korvel::test::run(
-        PrinterPlatform::printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
+    const PrintResult result =
+        korvel::test::run(PrinterPlatform::printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 464);
     EXPECT_EQ(*host->argMap().at("printerName").as<std::string>(), "Caisse n°2");
@@ -143,7 +143,8 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
     EXPECT_EQ(log.lines.last(),
-              QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
+              QStringLiteral(
+                  "[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
 
     // A host that has not started the call yet learns that nobody waits for it any more.
     ASSERT_TRUE(host->stillWantedOfLastCall);
@@ -190,8 +191,7 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsGoesToThePrinterOneAtATimeInTheOrderAs
     EXPECT_TRUE(host->stillWantedOfLastCall());
 
     for (size_t answered = 0; answered < count; ++answered) {
-        ASSERT_TRUE(
-            processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
         ReplyCallback reply = std::move(host->held[answered]);
         std::thread([&reply] { reply(ChannelReply::success(true)); }).join();
     }
@@ -222,8 +222,9 @@ TEST_F(PrinterPlatformTest, RasteriserFailureIsAFailedResult)
     ASSERT_TRUE(result.error.has_value());
     EXPECT_TRUE(result.error->startsWith(QStringLiteral("Exception: The receipt PDF could not be read")));
     EXPECT_EQ(host->calls, 0);
-    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
-                                      QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: ") + *result.error}));
+    EXPECT_EQ(log.lines,
+              (QStringList{QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
+                           QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: ") + *result.error}));
 }
 
 // What a coroutine threw, as text. (QCoro::waitFor never returns when the awaited task throws,
@@ -282,11 +283,14 @@ public:
         int dpi = 0;
         std::vector<std::uint8_t> firstRow;
     };
-    explicit RecordingPrinterSystem(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+    explicit RecordingPrinterSystem(std::shared_ptr<Seen> seen)
+        : seen_(std::move(seen))
+    {
+    }
 
     printer::PrinterListResult listPrinters() override { return {true, {"Fake"}, {}}; }
-    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                         int dpi, bool&, std::string&) override
+    bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
+                         bool&, std::string&) override
     {
         const std::lock_guard lock(seen_->mutex);
         seen_->name = printerName;

@@ -22,7 +22,12 @@ struct Page {
     int height;
     std::vector<std::uint8_t> rgba;
 
-    Page(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
+    Page(int w, int h)
+        : width(w)
+        , height(h)
+        , rgba(static_cast<size_t>(w) * h * 4, 0)
+    {
+    }
 
     void set(int x, int y, Pixel p)
     {
@@ -75,14 +80,12 @@ TEST(ContentHeight, KeepsThirtyRowsBelowTheLowestContent)
         int expected;
     };
     const Case cases[] = {
-        {1000, {0, 0, 0, 255}, 1031},
-        {0, {0, 0, 0, 255}, 31},
-        {4794, {0, 0, 0, 255}, 4795},    // content in the last row keeps every row
-        {4780, {0, 0, 0, 255}, 4795},    // never more rows than the page
-        {1000, {0, 0, 0, 128}, 1031},    // alpha 128 is content
-        {1000, {244, 250, 250, 255}, 1031},
-        {1000, {245, 245, 245, 255}, 114}, // light grey is blank
-        {1000, {0, 0, 0, 127}, 114},       // so is alpha below 128
+        {1000, {0, 0, 0, 255}, 1031},       {0, {0, 0, 0, 255}, 31},
+        {4794, {0, 0, 0, 255}, 4795}, // content in the last row keeps every row
+        {4780, {0, 0, 0, 255}, 4795}, // never more rows than the page
+        {1000, {0, 0, 0, 128}, 1031}, // alpha 128 is content
+        {1000, {244, 250, 250, 255}, 1031}, {1000, {245, 245, 245, 255}, 114}, // light grey is blank
+        {1000, {0, 0, 0, 127}, 114},                                           // so is alpha below 128
     };
     for (const Case& c : cases) {
         Page page(463, 4795);
@@ -108,11 +111,11 @@ TEST(ContentHeight, BlankPages)
         int expected;
     };
     const Case cases[] = {
-        {463, 4795, {0, 0, 0, 0}, 114},       // transparent
+        {463, 4795, {0, 0, 0, 0}, 114},         // transparent
         {464, 4795, {255, 255, 255, 255}, 114}, // white
         {639, 4795, {250, 250, 250, 255}, 157},
-        {300, 4795, {0, 0, 0, 0}, 100},       // at least 100 rows
-        {463, 60, {0, 0, 0, 0}, 60},          // but never more than the page
+        {300, 4795, {0, 0, 0, 0}, 100}, // at least 100 rows
+        {463, 60, {0, 0, 0, 0}, 60},    // but never more than the page
     };
     for (const Case& c : cases) {
         Page page(c.width, c.height);
@@ -124,13 +127,11 @@ TEST(ContentHeight, BlankPages)
 TEST(Bgra, ConversionTable)
 {
     const std::pair<Pixel, Pixel> cases[] = {
-        {{10, 20, 30, 255}, {30, 20, 10, 255}},
-        {{0, 0, 0, 255}, {0, 0, 0, 255}},
-        {{10, 20, 30, 0}, {255, 255, 255, 255}},   // transparent is white whatever its colour
-        {{0, 0, 0, 128}, {127, 127, 127, 255}},    // (0 × 128 + 255 × 127) / 255 = 127
+        {{10, 20, 30, 255}, {30, 20, 10, 255}},     {{0, 0, 0, 255}, {0, 0, 0, 255}},
+        {{10, 20, 30, 0}, {255, 255, 255, 255}},    // transparent is white whatever its colour
+        {{0, 0, 0, 128}, {127, 127, 127, 255}},     // (0 × 128 + 255 × 127) / 255 = 127
         {{200, 100, 50, 10}, {246, 248, 252, 255}}, // each byte blended over white, truncated
-        {{255, 255, 255, 1}, {255, 255, 255, 255}},
-        {{0, 0, 0, 254}, {1, 1, 1, 255}},
+        {{255, 255, 255, 1}, {255, 255, 255, 255}}, {{0, 0, 0, 254}, {1, 1, 1, 255}},
     };
     for (const auto& [in, out] : cases) {
         const printer::ChannelBytes bgra = PrinterPlatform::rgbaToBgra_(in.data(), 1, 1);
@@ -194,7 +195,8 @@ TEST(Raster, PreviewsForPeopleToLookAt)
         }
         EXPECT_GT(black, 1000) << qPrintable(name);
         // The right margin stays blank: nothing is painted in the last 8 mm.
-        const int marginStart = static_cast<int>(std::floor(image.width() * (1 - 8.0 / (name.contains(QStringLiteral("58")) ? 58 : 80))));
+        const int marginStart =
+            static_cast<int>(std::floor(image.width() * (1 - 8.0 / (name.contains(QStringLiteral("58")) ? 58 : 80))));
         for (int y = 0; y < image.height(); ++y) {
             for (int x = marginStart + 1; x < image.width(); ++x) {
                 ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << qPrintable(name) << " " << x << "," << y;

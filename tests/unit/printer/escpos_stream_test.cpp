@@ -46,12 +46,11 @@ TEST(EscPosStream, ThresholdIsAverageBelow180AndIgnoresAlpha)
         bool prints;
     };
     const std::vector<Pixel> pixels = {
-        {0, 0, 0, 0, true},         // black with alpha 0 still prints
-        {179, 180, 181, 255, false}, // averages 180
-        {179, 179, 180, 255, true},  // averages 179
-        {255, 255, 255, 0, false},
-        {255, 0, 0, 255, true},      // 85
-        {255, 255, 30, 255, false},  // 540 / 3 = 180
+        {0, 0, 0, 0, true},                                  // black with alpha 0 still prints
+        {179, 180, 181, 255, false},                         // averages 180
+        {179, 179, 180, 255, true},                          // averages 179
+        {255, 255, 255, 0, false},   {255, 0, 0, 255, true}, // 85
+        {255, 255, 30, 255, false},                          // 540 / 3 = 180
     };
     for (const Pixel& p : pixels) {
         auto image = solidImage(1, 1, p.b, p.g, p.r, p.a);
@@ -92,7 +91,12 @@ TEST(EscPosStream, WholeStreamIsInitialiseBandsAndCut)
     EXPECT_EQ(stream[1], 0x40);
     std::size_t at = 2;
     for (int rows : {256, 256, 88}) {
-        const std::vector<std::uint8_t> header{0x1D, 0x76, 0x30, 0x00, 0x48, 0x00,
+        const std::vector<std::uint8_t> header{0x1D,
+                                               0x76,
+                                               0x30,
+                                               0x00,
+                                               0x48,
+                                               0x00,
                                                static_cast<std::uint8_t>(rows & 0xFF),
                                                static_cast<std::uint8_t>(rows >> 8)};
         EXPECT_EQ(std::vector<std::uint8_t>(stream.begin() + at, stream.begin() + at + 8), header);

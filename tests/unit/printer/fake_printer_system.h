@@ -30,8 +30,8 @@ public:
         calls.push_back("list");
         return list;
     }
-    bool printDriverPage(const std::string& name, const std::uint8_t* bgra, int w, int h, int d,
-                         bool& switchToEscPos, std::string& errorText) override
+    bool printDriverPage(const std::string& name, const std::uint8_t* bgra, int w, int h, int d, bool& switchToEscPos,
+                         std::string& errorText) override
     {
         calls.push_back("driver");
         printerName = name, pixels = bgra, width = w, height = h, dpi = d;
@@ -42,8 +42,7 @@ public:
         errorText = driverError;
         return driverOk;
     }
-    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h,
-                     std::string& errorText) override
+    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h, std::string& errorText) override
     {
         calls.push_back("escpos");
         printerName = name, pixels = bgra, width = w, height = h;

@@ -11,7 +11,7 @@ TEST(GdiPagePlan, MulDivRoundsHalfAwayFromZeroWithA64BitProduct)
         int a, b, c, expected;
     };
     const std::vector<Case> cases = {
-        {576, 254, 203, 721},  {1000, 254, 203, 1251}, {576, 300, 203, 851},
+        {576, 254, 203, 721},   {1000, 254, 203, 1251}, {576, 300, 203, 851},
         {1000, 300, 203, 1478}, {1, 1, 2, 1},           {-1, 1, 2, -1},
         {3, 1, 2, 2},           {5, 1, -2, -3},         {7, 0, 3, 0},
         {1, 1, 0, -1},          {2147483647, 2, 1, -1}, {2147483647, 2147483647, 2147483647, 2147483647},
@@ -41,8 +41,7 @@ TEST(GdiPagePlan, DeviceSizeScalesEachAxisAndFallsBackToDpi)
         int logX, logY, destW, destH;
     };
     const std::vector<Case> cases = {
-        {203, 203, 576, 1000}, {300, 300, 851, 1478}, {0, 0, 576, 1000},
-        {-5, 600, 576, 2956},  {20, 20, 57, 99},
+        {203, 203, 576, 1000}, {300, 300, 851, 1478}, {0, 0, 576, 1000}, {-5, 600, 576, 2956}, {20, 20, 57, 99},
     };
     for (const Case& c : cases) {
         const DeviceSize d = ScaleToDevice(576, 1000, 203, c.logX, c.logY);
@@ -58,8 +57,7 @@ TEST(GdiPagePlan, PageIsTooShortOnlyWhenStrictlySmallerOrUnknown)
     EXPECT_TRUE(PageTooShort(999, 1000));
     EXPECT_TRUE(PageTooShort(0, 0));
     EXPECT_TRUE(PageTooShort(-3, 10));
-    EXPECT_EQ(PageTooShortMessage(0, 1478),
-              "GDI VERTRES(0) < destH(1478): switching to ESC/POS raster");
+    EXPECT_EQ(PageTooShortMessage(0, 1478), "GDI VERTRES(0) < destH(1478): switching to ESC/POS raster");
     EXPECT_EQ(PageTooShortMessage(-1, 5), "GDI VERTRES(-1) < destH(5): switching to ESC/POS raster");
 }
 

@@ -66,11 +66,9 @@ TEST(HandlePrinterCall, ValidatesInOrderWithExactCodesAndMessages)
         {"empty pixels", with(validArgs(), "pixels", ChannelBytes()), pixels},
         // 65536 * 65536 * 4 overflows 32 bits to 0: only 64-bit arithmetic catches it.
         {"product beyond 32 bits",
-         with(with(validArgs(), "widthPx", std::int32_t{65536}), "heightPx", std::int32_t{65536}),
-         pixels},
-        {"largest sizes", with(with(validArgs(), "widthPx", std::int32_t{2147483647}), "heightPx",
-                               std::int32_t{2147483647}),
-         pixels},
+         with(with(validArgs(), "widthPx", std::int32_t{65536}), "heightPx", std::int32_t{65536}), pixels},
+        {"largest sizes",
+         with(with(validArgs(), "widthPx", std::int32_t{2147483647}), "heightPx", std::int32_t{2147483647}), pixels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +112,7 @@ TEST(HandlePrinterCall, FallsBackToEscPosOnlyWhenTheDriverPageIsTooShort)
         {"driver prints", true, false, true, {"driver"}, "true"},
         {"driver fails", false, false, true, {"driver"}, "GDI_FAILED:OpenPrinter failed (err=1801)"},
         {"fallback prints", false, true, true, {"driver", "escpos"}, "true"},
-        {"fallback fails", false, true, false, {"driver", "escpos"},
-         "PRINT_FAILED:EscPos: OpenPrinter failed (err=5)"},
+        {"fallback fails", false, true, false, {"driver", "escpos"}, "PRINT_FAILED:EscPos: OpenPrinter failed (err=5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,13 +159,12 @@ TEST(HandlePrinterCall, ListPrintersRepliesNamesInOrderOrEnumFailed)
 
 TEST(HandlePrinterCall, OtherMethodNamesAreNotImplemented)
 {
-    for (const char* method : {"rasterprint", "RasterPrint", "listprinters", "listPrinters ", "",
-                               "print", "rasterPrint\0x"}) {
+    for (const char* method :
+         {"rasterprint", "RasterPrint", "listprinters", "listPrinters ", "", "print", "rasterPrint\0x"}) {
         FakePrinterSystem system;
-        const ChannelReply reply = HandlePrinterCall(method == std::string("rasterPrint\0x")
-                                                         ? std::string("rasterPrint\0x", 13)
-                                                         : std::string(method),
-                                                     validArgs(), system);
+        const ChannelReply reply = HandlePrinterCall(
+            method == std::string("rasterPrint\0x") ? std::string("rasterPrint\0x", 13) : std::string(method),
+            validArgs(), system);
         EXPECT_TRUE(reply.isNotImplemented()) << method;
         EXPECT_TRUE(system.calls.empty());
     }

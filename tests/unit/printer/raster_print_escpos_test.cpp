@@ -26,8 +26,8 @@ TEST(RasterPrintEscPos, SendsTheStreamOneWritePerPieceInOneRawJob)
     FakeSpooler spooler;
     std::string error = "left from the GDI path";
     ASSERT_TRUE(RasterPrintEscPos(spooler, "Receipt Printer", image.data(), 576, 600, error));
-    EXPECT_EQ(spooler.calls, (Calls{"open", "startDoc", "write", "write", "write", "write",
-                                    "write", "endDoc", "close"}));
+    EXPECT_EQ(spooler.calls,
+              (Calls{"open", "startDoc", "write", "write", "write", "write", "write", "endDoc", "close"}));
     EXPECT_EQ(spooler.openedName, "Receipt Printer");
     EXPECT_EQ(spooler.docName, "BillingReceipt");
     ASSERT_EQ(spooler.writes.size(), 5u);
@@ -47,18 +47,25 @@ TEST(RasterPrintEscPos, FailuresGiveTheirMessageAndCleanUpInOrder)
         Calls calls;
     };
     const std::vector<Case> cases = {
-        {"open", [](FakeSpooler& s) { s.failOpen = true; },
-         "EscPos: OpenPrinter failed (err=1801)", {"open"}},
-        {"startDoc", [](FakeSpooler& s) { s.failStartDoc = true; },
-         "EscPos: StartDocPrinter failed (err=1801)", {"open", "startDoc", "close"}},
-        {"initialise fails", [](FakeSpooler& s) { s.failWriteNumber = 0; },
-         "EscPos: write ESC@ failed", {"open", "startDoc", "write", "endDoc", "close"}},
-        {"initialise short", [](FakeSpooler& s) { s.shortWriteNumber = 0; },
-         "EscPos: write ESC@ failed", {"open", "startDoc", "write", "endDoc", "close"}},
-        {"second band fails", [](FakeSpooler& s) { s.failWriteNumber = 2; },
+        {"open", [](FakeSpooler& s) { s.failOpen = true; }, "EscPos: OpenPrinter failed (err=1801)", {"open"}},
+        {"startDoc",
+         [](FakeSpooler& s) { s.failStartDoc = true; },
+         "EscPos: StartDocPrinter failed (err=1801)",
+         {"open", "startDoc", "close"}},
+        {"initialise fails",
+         [](FakeSpooler& s) { s.failWriteNumber = 0; },
+         "EscPos: write ESC@ failed",
+         {"open", "startDoc", "write", "endDoc", "close"}},
+        {"initialise short",
+         [](FakeSpooler& s) { s.shortWriteNumber = 0; },
+         "EscPos: write ESC@ failed",
+         {"open", "startDoc", "write", "endDoc", "close"}},
+        {"second band fails",
+         [](FakeSpooler& s) { s.failWriteNumber = 2; },
          "EscPos: WriteBytes raster chunk failed (err=1801)",
          {"open", "startDoc", "write", "write", "write", "endDoc", "close"}},
-        {"first band short", [](FakeSpooler& s) { s.shortWriteNumber = 1; },
+        {"first band short",
+         [](FakeSpooler& s) { s.shortWriteNumber = 1; },
          "EscPos: WriteBytes raster chunk failed (err=0)",
          {"open", "startDoc", "write", "write", "endDoc", "close"}},
     };

@@ -50,9 +50,12 @@ public:
     int deviceCaps(Cap cap) override
     {
         switch (cap) {
-        case Cap::LogPixelsX: return calls.push_back("LOGPIXELSX"), logX;
-        case Cap::LogPixelsY: return calls.push_back("LOGPIXELSY"), logY;
-        case Cap::VertRes: return calls.push_back("VERTRES"), vertRes;
+        case Cap::LogPixelsX:
+            return calls.push_back("LOGPIXELSX"), logX;
+        case Cap::LogPixelsY:
+            return calls.push_back("LOGPIXELSY"), logY;
+        case Cap::VertRes:
+            return calls.push_back("VERTRES"), vertRes;
         }
         return 0;
     }
@@ -96,10 +99,9 @@ Calls operator+(Calls calls, std::string call)
     return calls;
 }
 
-const Calls kPrinted = {"openPrinter", "devModeSize", "readDevMode(220)", "setUserPaper",
-                        "createDC",    "closePrinter", "LOGPIXELSX",      "LOGPIXELSY",
-                        "VERTRES",     "startDoc",     "startPage",       "stretchDIBits",
-                        "endPage",     "endDoc",       "deleteDC"};
+const Calls kPrinted = {"openPrinter",  "devModeSize",   "readDevMode(220)", "setUserPaper", "createDC",
+                        "closePrinter", "LOGPIXELSX",    "LOGPIXELSY",       "VERTRES",      "startDoc",
+                        "startPage",    "stretchDIBits", "endPage",          "endDoc",       "deleteDC"};
 
 struct Outcome {
     bool ok;
@@ -112,8 +114,7 @@ Outcome print(FakeGdiDevice& device, int width = 576, int height = 1000, int dpi
     const auto image = test::patternImage(width, height);
     Outcome o{false, true, "stale"};
     o.error.clear();
-    o.ok = RasterPrintGdi(device, "Receipt", image.data(), width, height, dpi, o.switchToEscPos,
-                          o.error);
+    o.ok = RasterPrintGdi(device, "Receipt", image.data(), width, height, dpi, o.switchToEscPos, o.error);
     return o;
 }
 
@@ -125,8 +126,7 @@ TEST(RasterPrintGdi, PrintsOnePageOfTheImagesSizeWithTheRowsReversed)
     const auto image = test::patternImage(width, height);
     bool switchToEscPos = true;
     std::string error;
-    ASSERT_TRUE(RasterPrintGdi(device, "Receipt", image.data(), width, height, 203,
-                               switchToEscPos, error));
+    ASSERT_TRUE(RasterPrintGdi(device, "Receipt", image.data(), width, height, 203, switchToEscPos, error));
     EXPECT_FALSE(switchToEscPos);
     EXPECT_EQ(device.calls, kPrinted);
     EXPECT_EQ(device.name, "Receipt");
@@ -140,9 +140,7 @@ TEST(RasterPrintGdi, PrintsOnePageOfTheImagesSizeWithTheRowsReversed)
     EXPECT_EQ(device.srcH, height);
     const std::size_t row = width * 4;
     for (int i = 0; i < height; ++i) {
-        ASSERT_EQ(std::memcmp(device.bits.data() + i * row,
-                              image.data() + (height - 1 - i) * row, row),
-                  0)
+        ASSERT_EQ(std::memcmp(device.bits.data() + i * row, image.data() + (height - 1 - i) * row, row), 0)
             << "row " << i;
     }
 }
@@ -185,25 +183,26 @@ TEST(RasterPrintGdi, FailuresGiveTheirMessageAndCleanUpInOrder)
         Calls calls;
     };
     const std::vector<Case> cases = {
-        {"open", [](FakeGdiDevice& d) { d.failOpen = true; }, "OpenPrinter failed (err=1801)",
-         {"openPrinter"}},
-        {"size", [](FakeGdiDevice& d) { d.modeSize = 0; }, "DocumentProperties size query failed",
+        {"open", [](FakeGdiDevice& d) { d.failOpen = true; }, "OpenPrinter failed (err=1801)", {"openPrinter"}},
+        {"size",
+         [](FakeGdiDevice& d) { d.modeSize = 0; },
+         "DocumentProperties size query failed",
          {"openPrinter", "devModeSize", "closePrinter"}},
-        {"read", [](FakeGdiDevice& d) { d.readResult = -1; },
+        {"read",
+         [](FakeGdiDevice& d) { d.readResult = -1; },
          "DocumentProperties DM_OUT_BUFFER failed",
          {"openPrinter", "devModeSize", "readDevMode(220)", "closePrinter"}},
-        {"createDC", [](FakeGdiDevice& d) { d.failCreate = true; }, "CreateDC failed (err=1801)",
-         {"openPrinter", "devModeSize", "readDevMode(220)", "setUserPaper", "createDC",
-          "closePrinter"}},
+        {"createDC",
+         [](FakeGdiDevice& d) { d.failCreate = true; },
+         "CreateDC failed (err=1801)",
+         {"openPrinter", "devModeSize", "readDevMode(220)", "setUserPaper", "createDC", "closePrinter"}},
         {"startDoc", [](FakeGdiDevice& d) { d.startDocResult = 0; }, "StartDoc failed (err=1801)",
          Calls(kPrinted.begin(), kPrinted.begin() + 10) + "deleteDC"},
-        {"startPage", [](FakeGdiDevice& d) { d.startPageResult = -1; },
-         "StartPage failed (err=1801)",
+        {"startPage", [](FakeGdiDevice& d) { d.startPageResult = -1; }, "StartPage failed (err=1801)",
          Calls(kPrinted.begin(), kPrinted.begin() + 11) + "endDoc" + "deleteDC"},
-        {"stretch 0", [](FakeGdiDevice& d) { d.stretchResult = 0; },
-         "StretchDIBits failed (err=1801)", kPrinted},
-        {"stretch GDI_ERROR", [](FakeGdiDevice& d) { d.stretchResult = -1; },
-         "StretchDIBits failed (err=1801)", kPrinted},
+        {"stretch 0", [](FakeGdiDevice& d) { d.stretchResult = 0; }, "StretchDIBits failed (err=1801)", kPrinted},
+        {"stretch GDI_ERROR", [](FakeGdiDevice& d) { d.stretchResult = -1; }, "StretchDIBits failed (err=1801)",
+         kPrinted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +223,7 @@ TEST(RasterPrintGdi, APageTooLongForTheDevModeFieldsGoesToEscPosWithoutTouchingT
     const Outcome o = print(device, 8, 26189, 203);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.switchToEscPos);
-    EXPECT_EQ(o.error,
-              "GDI paper 10x32769 (0.1 mm) exceeds the driver's 32767 limit: switching to ESC/POS raster");
+    EXPECT_EQ(o.error, "GDI paper 10x32769 (0.1 mm) exceeds the driver's 32767 limit: switching to ESC/POS raster");
     EXPECT_TRUE(device.calls.empty());
 
     FakeGdiDevice fits;

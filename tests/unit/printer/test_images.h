@@ -6,8 +6,8 @@
 namespace korvel::printer::test {
 
 // A BGRA image filled with one colour.
-inline std::vector<std::uint8_t> solidImage(int width, int height, std::uint8_t b, std::uint8_t g,
-                                            std::uint8_t r, std::uint8_t a = 255)
+inline std::vector<std::uint8_t> solidImage(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+                                            std::uint8_t a = 255)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -19,8 +19,8 @@ inline std::vector<std::uint8_t> solidImage(int width, int height, std::uint8_t 
     return pixels;
 }
 
-inline void setPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y, std::uint8_t b,
-                     std::uint8_t g, std::uint8_t r, std::uint8_t a = 255)
+inline void setPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y, std::uint8_t b, std::uint8_t g,
+                     std::uint8_t r, std::uint8_t a = 255)
 {
     const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
     pixels[at] = b;

@@ -56,12 +56,12 @@ TEST(DateFormat, IsoFormsAndFallback)
         {"2025-03-04T10:30:00Z", "04/03/2025 10:30"},
         {"2025-03-04T10:30:00+05:30", "04/03/2025 05:00"},
         {"2025-03-04T10:30:00+0530", "04/03/2025 05:00"},
-        {"2025-03-04T01:30:00+05", "03/03/2025 20:30"},  // offset carries into the day before
+        {"2025-03-04T01:30:00+05", "03/03/2025 20:30"},    // offset carries into the day before
         {"2024-12-31T22:00:00-03:00", "01/01/2025 01:00"}, // and into the next year
         {"2024-02-29T12:00:00", "29/02/2024 12:00"},
-        {"0999-01-02T03:04:00", "02/01/999 03:04"},         // the year as a plain number
-        {"14-03-2025 11:45 AM", "14-03-2025 11:45"},         // not ISO: the first 16 characters
-        {"2023-02-29T10:00:00", "2023-02-29T10:00"},         // no such day
+        {"0999-01-02T03:04:00", "02/01/999 03:04"},  // the year as a plain number
+        {"14-03-2025 11:45 AM", "14-03-2025 11:45"}, // not ISO: the first 16 characters
+        {"2023-02-29T10:00:00", "2023-02-29T10:00"}, // no such day
         {"2025-13-01", "2025-13-01"},
         {"2025-03-04T24:00:00", "2025-03-04T24:00"},
         {"2025-03-04T10:30:00 +05:30", "2025-03-04T10:30"},
@@ -110,15 +110,16 @@ TEST(WinAnsi, UnencodableCharactersBecomeQuestionMarks)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Café Müller", "Café Müller"},
-        {"Cafe\xCC\x81", "Café"},         // combining accent composed first
-        {"€5 – “best”", "€5 – “best”"},   // code page 1252's own block
-        {"Ω 数 😀!", "? ? ?!"},           // one "?" per character, a surrogate pair included
+        {"Cafe\xCC\x81", "Café"},       // combining accent composed first
+        {"€5 – “best”", "€5 – “best”"}, // code page 1252's own block
+        {"Ω 数 😀!", "? ? ?!"},          // one "?" per character, a surrogate pair included
         {"a\tb\r\nc\rd\x01", "a b\nc\nd?"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(receipt::toPrintable(QString::fromUtf8(input)), QString::fromUtf8(expected)) << input;
     }
-    EXPECT_EQ(receipt::toWinAnsi(QString::fromUtf8("é€A")), QByteArray("\xE9\x80" "A"));
+    EXPECT_EQ(receipt::toWinAnsi(QString::fromUtf8("é€A")), QByteArray("\xE9\x80"
+                                                                       "A"));
 }
 
 } // namespace

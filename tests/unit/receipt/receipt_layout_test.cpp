@@ -9,8 +9,8 @@
 namespace korvel::receipt {
 namespace {
 
-using test::run;
 using test::rules;
+using test::run;
 using test::sampleInvoice;
 using test::textRuns;
 using test::texts;
@@ -18,31 +18,62 @@ using test::texts;
 constexpr double kEps = 1e-6;
 constexpr double kContentLeft = 4 * 72 / 25.4;
 
-double contentRight(const PageLayout& page) { return page.width - 8 * 72 / 25.4; }
-double centreOf(const TextRun& r) { return r.x + r.width / 2; }
-double bottomOf(const TextRun& r) { return r.top + r.style.lineHeight(); }
+double contentRight(const PageLayout& page)
+{
+    return page.width - 8 * 72 / 25.4;
+}
+double centreOf(const TextRun& r)
+{
+    return r.x + r.width / 2;
+}
+double bottomOf(const TextRun& r)
+{
+    return r.top + r.style.lineHeight();
+}
 
 // A run laid out where the row's vertical centre is.
-double middleOf(const TextRun& r) { return r.top + r.style.lineHeight() / 2; }
+double middleOf(const TextRun& r)
+{
+    return r.top + r.style.lineHeight() / 2;
+}
 
 TEST(ReceiptLayout, FullInvoiceLineByLine)
 {
     const PageLayout page = ReceiptBuilder::layoutInvoice(sampleInvoice(), 80);
     const QStringList expected = {
-        QStringLiteral("Green Leaf Cafe"), QStringLiteral("12 Market Road, Pune"), QStringLiteral("020 2612 3456"),
-        QStringLiteral("INVOICE"), QStringLiteral("INV-1001"),
-        QStringLiteral("Date    : "), QStringLiteral("04/03/2025 09:05"),
-        QStringLiteral("Customer: "), QStringLiteral("Asha Verma"),
-        QStringLiteral("Phone   : "), QStringLiteral("+91 98450 12345"),
-        QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Amount"),
-        QStringLiteral("Masala Chai"), QStringLiteral("2"), QStringLiteral("25.00"), QStringLiteral("  @12.50 each"),
-        QStringLiteral("Veg Sandwich"), QStringLiteral("1"), QStringLiteral("80.00"),
-        QStringLiteral("Subtotal"), QStringLiteral("105.00"),
-        QStringLiteral("Discount"), QStringLiteral("-10.00"),
-        QStringLiteral("Tax"), QStringLiteral("5.25"),
-        QStringLiteral("TOTAL"), QStringLiteral("100.25"),
-        QStringLiteral("Payment : "), QStringLiteral("UPI"),
-        QStringLiteral("Note    : "), QStringLiteral("Less sugar"),
+        QStringLiteral("Green Leaf Cafe"),
+        QStringLiteral("12 Market Road, Pune"),
+        QStringLiteral("020 2612 3456"),
+        QStringLiteral("INVOICE"),
+        QStringLiteral("INV-1001"),
+        QStringLiteral("Date    : "),
+        QStringLiteral("04/03/2025 09:05"),
+        QStringLiteral("Customer: "),
+        QStringLiteral("Asha Verma"),
+        QStringLiteral("Phone   : "),
+        QStringLiteral("+91 98450 12345"),
+        QStringLiteral("Item"),
+        QStringLiteral("Qty"),
+        QStringLiteral("Amount"),
+        QStringLiteral("Masala Chai"),
+        QStringLiteral("2"),
+        QStringLiteral("25.00"),
+        QStringLiteral("  @12.50 each"),
+        QStringLiteral("Veg Sandwich"),
+        QStringLiteral("1"),
+        QStringLiteral("80.00"),
+        QStringLiteral("Subtotal"),
+        QStringLiteral("105.00"),
+        QStringLiteral("Discount"),
+        QStringLiteral("-10.00"),
+        QStringLiteral("Tax"),
+        QStringLiteral("5.25"),
+        QStringLiteral("TOTAL"),
+        QStringLiteral("100.25"),
+        QStringLiteral("Payment : "),
+        QStringLiteral("UPI"),
+        QStringLiteral("Note    : "),
+        QStringLiteral("Less sugar"),
         QStringLiteral("Thank you for your business!"),
     };
     EXPECT_EQ(texts(page), expected);
@@ -116,8 +147,11 @@ TEST(ReceiptLayout, CentredAndRightAlignedText)
 
 TEST(ReceiptLayout, TitleDependsOnTypeExactly)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"order", "ORDER RECEIPT"}, {"invoice", "INVOICE"}, {"Order", "INVOICE"}, {"", "INVOICE"}, {"ORDER", "INVOICE"}};
+    const std::pair<const char*, const char*> cases[] = {{"order", "ORDER RECEIPT"},
+                                                         {"invoice", "INVOICE"},
+                                                         {"Order", "INVOICE"},
+                                                         {"", "INVOICE"},
+                                                         {"ORDER", "INVOICE"}};
     for (const auto& [type, title] : cases) {
         InvoiceData invoice = sampleInvoice();
         invoice.type = QString::fromUtf8(type);
@@ -202,9 +236,8 @@ TEST(ReceiptLayout, TwentyCharacterNameWrapsOnNarrowPaper)
     // 58 mm: (130.39 - 8 - 4.59) × 6 / 9 leaves 17 characters for the name.
     const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 58));
     const qsizetype header = lines.indexOf(QStringLiteral("Amount"));
-    EXPECT_EQ(lines.mid(header + 1, 4),
-              (QStringList{QStringLiteral("Chicken Tikka"), QStringLiteral("Masala"), QStringLiteral("1"),
-                           QStringLiteral("10.00")}));
+    EXPECT_EQ(lines.mid(header + 1, 4), (QStringList{QStringLiteral("Chicken Tikka"), QStringLiteral("Masala"),
+                                                     QStringLiteral("1"), QStringLiteral("10.00")}));
 }
 
 TEST(ReceiptLayout, PriceLineOnlyAboveQuantityOne)
@@ -250,8 +283,11 @@ TEST(ReceiptLayout, DiscountAndTaxRowsOnlyWhenPositive)
         bool discountRow;
         bool taxRow;
     };
-    const Case cases[] = {{0, 0, false, false}, {5, 0, true, false}, {0, 3, false, true},
-                          {-1, -2, false, false}, {0.01, 0.01, true, true}};
+    const Case cases[] = {{0, 0, false, false},
+                          {5, 0, true, false},
+                          {0, 3, false, true},
+                          {-1, -2, false, false},
+                          {0.01, 0.01, true, true}};
     for (const Case& c : cases) {
         InvoiceData invoice = sampleInvoice();
         invoice.discount = c.discount;
@@ -337,8 +373,10 @@ TEST(ReceiptLayout, ContentTallerThanThePageIsCutAtThePageEnd)
 
 TEST(ReceiptLayout, TestPageWithNameFallback)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Green Leaf Cafe", "Green Leaf Cafe"}, {"  Corner Shop \t", "Corner Shop"}, {"", "Korvel Print"}, {" \n ", "Korvel Print"}};
+    const std::pair<const char*, const char*> cases[] = {{"Green Leaf Cafe", "Green Leaf Cafe"},
+                                                         {"  Corner Shop \t", "Corner Shop"},
+                                                         {"", "Korvel Print"},
+                                                         {" \n ", "Korvel Print"}};
     for (const auto& [given, name] : cases) {
         const PageLayout page = ReceiptBuilder::layoutTestPage(QString::fromUtf8(given), 80);
         const QStringList expected = {QString::fromUtf8(name),

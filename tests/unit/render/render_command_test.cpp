@@ -76,8 +76,8 @@ TEST_F(RenderCommandTest, WritesPngPdfAndEscPos)
 {
     const QString input = write("invoice.json", kInvoice);
     const CommandRun run = render({input, QStringLiteral("--paper"), QStringLiteral("58"), QStringLiteral("--type"),
-                            QStringLiteral("order"), QStringLiteral("--png"), path("r.png"), QStringLiteral("--pdf"),
-                            path("r.pdf"), QStringLiteral("--escpos"), path("r.bin")});
+                                   QStringLiteral("order"), QStringLiteral("--png"), path("r.png"),
+                                   QStringLiteral("--pdf"), path("r.pdf"), QStringLiteral("--escpos"), path("r.bin")});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.err.isEmpty());
     EXPECT_EQ(run.out.count(QLatin1Char('\n')), 3);
@@ -105,8 +105,8 @@ TEST_F(RenderCommandTest, DefaultsToAPngBesideTheInput)
 
 TEST_F(RenderCommandTest, TestPage)
 {
-    const CommandRun run = render({QStringLiteral("--test-page"), QStringLiteral("--name"), QStringLiteral("Corner Shop"),
-                            QStringLiteral("--png"), path("t.png")});
+    const CommandRun run = render({QStringLiteral("--test-page"), QStringLiteral("--name"),
+                                   QStringLiteral("Corner Shop"), QStringLiteral("--png"), path("t.png")});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(QImage(path("t.png")).width(), 639);
 }

@@ -172,7 +172,8 @@ TEST_F(DesktopShellTest, ConsentDialogAnswers)
             result = answer;
         };
         auto task = asking();
-        ASSERT_TRUE(waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
+        ASSERT_TRUE(
+            waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
         ConsentDialog* dialog = ConsentDialog::current();
         EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("Requested by: https://evil.example")));
         EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("New backend: https://billing.evil.example")));
@@ -199,7 +200,8 @@ TEST_F(DesktopShellTest, ConfigureToAnotherBackendNeedsTheUsersConsent)
         client.send("POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://shop.example\r\n"
                     "Content-Type: application/json\r\nContent-Length: " +
                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        ASSERT_TRUE(waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
+        ASSERT_TRUE(
+            waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
         EXPECT_TRUE(ConsentDialog::current()->messageText().contains(QStringLiteral("https://shop.example")));
         if (allow) {
             ConsentDialog::current()->allowButton()->click();

@@ -150,8 +150,8 @@ TEST_F(HomeScreenTest, PrinterCardFollowsTheStoredPrinterAndOpensPrinterSettings
     };
     for (const Case& c : {Case{PrinterType::windowsPrinter, PaperWidth::mm80, "80mm paper · windowsPrinter"},
                           Case{PrinterType::bluetooth, PaperWidth::mm58, "58mm paper · bluetooth"}}) {
-        run(app->settings().setPrinter(PrinterConfig{QStringLiteral("Counter Printer"), QStringLiteral("Counter Printer"),
-                                                     c.type, c.width}));
+        run(app->settings().setPrinter(
+            PrinterConfig{QStringLiteral("Counter Printer"), QStringLiteral("Counter Printer"), c.type, c.width}));
         EXPECT_EQ(card->titleText(), QStringLiteral("Counter Printer"));
         EXPECT_EQ(card->subtitleText(), QString::fromUtf8(c.subtitle));
     }
@@ -175,7 +175,8 @@ TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
     EXPECT_EQ(reply->status, 202);
     ASSERT_TRUE(waitUntil([&] { return app->manager().lastJob() != nullptr; }));
     EXPECT_EQ(labelText(home().lastJobCard(), "jobRecord"), QStringLiteral("ORDER #0"));
-    EXPECT_EQ(labelText(home().lastJobCard(), "jobError"), QStringLiteral("No printer configured. Go to Printer Settings."));
+    EXPECT_EQ(labelText(home().lastJobCard(), "jobError"),
+              QStringLiteral("No printer configured. Go to Printer Settings."));
     EXPECT_EQ(labelText(home().lastJobCard(), "statusBadge"), QStringLiteral("Failed"));
     EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
     screenshot(app.get(), QStringLiteral("home_failed_job"));

@@ -29,11 +29,10 @@ TEST(StatusBadge, EachStatusHasItsLabelAndColour)
         const char* label;
         QColor colour;
     };
-    for (const Case& c : {Case{PrintJobStatus::queued, "Queued", theme::grey},
-                          Case{PrintJobStatus::fetching, "Fetching", theme::blue},
-                          Case{PrintJobStatus::printing, "Printing", theme::blue},
-                          Case{PrintJobStatus::done, "Printed", theme::green},
-                          Case{PrintJobStatus::failed, "Failed", theme::red}}) {
+    for (const Case& c :
+         {Case{PrintJobStatus::queued, "Queued", theme::grey}, Case{PrintJobStatus::fetching, "Fetching", theme::blue},
+          Case{PrintJobStatus::printing, "Printing", theme::blue}, Case{PrintJobStatus::done, "Printed", theme::green},
+          Case{PrintJobStatus::failed, "Failed", theme::red}}) {
         StatusBadge badge(c.status);
         EXPECT_EQ(badge.text(), QString::fromLatin1(c.label));
         EXPECT_EQ(badge.colour(), c.colour) << c.label;

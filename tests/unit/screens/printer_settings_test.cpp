@@ -21,7 +21,8 @@ protected:
     // Opens the screen as the printer card does and waits for its first scan.
     PrinterSettingsScreen* open(bool waitForScan = true)
     {
-        auto* screen = qobject_cast<PrinterSettingsScreen*>(app->navigator().pushNamed(QStringLiteral("/printer-settings")));
+        auto* screen =
+            qobject_cast<PrinterSettingsScreen*>(app->navigator().pushNamed(QStringLiteral("/printer-settings")));
         app->show();
         if (waitForScan) {
             EXPECT_TRUE(waitUntil([&] { return !screen->isScanning(); }));
@@ -53,7 +54,8 @@ TEST_F(PrinterSettingsTest, ScanningThenTheEmptyStateWithItsFourLines)
     ASSERT_TRUE(screen->isScanning());
     EXPECT_EQ(screen->topBar()->title(), QStringLiteral("Printer Settings"));
     EXPECT_TRUE(shown(screen->scanningView(), screen));
-    EXPECT_EQ(screen->scanningView()->findChild<QLabel*>(QStringLiteral("scanningText"))->text(), QStringLiteral("Scanning…"));
+    EXPECT_EQ(screen->scanningView()->findChild<QLabel*>(QStringLiteral("scanningText"))->text(),
+              QStringLiteral("Scanning…"));
     EXPECT_FALSE(shown(screen->rescanButton(), screen));
     EXPECT_FALSE(shown(screen->saveButton(), screen));
     EXPECT_FALSE(shown(screen->currentBanner(), screen));
@@ -95,8 +97,10 @@ TEST_F(PrinterSettingsTest, SelectingAndSavingStoresAWindowsPrinterAndStaysOpen)
     screenshot(app.get(), QStringLiteral("printer_list"));
 
     QTest::mouseClick(tile(screen, QStringLiteral("Kitchen")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return tile(screen, QStringLiteral("Kitchen")) != nullptr &&
-                                       tile(screen, QStringLiteral("Kitchen"))->isSelected(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return tile(screen, QStringLiteral("Kitchen")) != nullptr &&
+               tile(screen, QStringLiteral("Kitchen"))->isSelected();
+    }));
     EXPECT_FALSE(tile(screen, QStringLiteral("Counter Printer"))->isSelected());
     EXPECT_TRUE(shown(screen->saveButton(), screen));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("SAVE"));
@@ -125,8 +129,8 @@ TEST_F(PrinterSettingsTest, AStoredPrinterTheScanNoLongerFindsIsStillOffered)
 {
     devices = {{QStringLiteral("Kitchen"), QStringLiteral("Kitchen")}};
     Setup setup;
-    setup.printer = PrinterConfig{QStringLiteral("Old Till"), QStringLiteral("Old Till"), PrinterType::bluetooth,
-                                  PaperWidth::mm58};
+    setup.printer =
+        PrinterConfig{QStringLiteral("Old Till"), QStringLiteral("Old Till"), PrinterType::bluetooth, PaperWidth::mm58};
     makeApp(setup);
     PrinterSettingsScreen* screen = open();
     EXPECT_EQ(screen->currentBanner()->text(), QStringLiteral("Current: Old Till  •  58mm"));
@@ -169,10 +173,10 @@ TEST_F(PrinterSettingsTest, TestPrintUsesTheChosenWidthAndShowsTheOutcome)
         bool success;
         const char* text;
     };
-    for (const Case& c : {Case{"success", false, PrintResult::ok(), true, "Test print sent successfully!"},
-                          Case{"failure", false, PrintResult::failure(QStringLiteral("Printer offline")), false,
-                               "Printer offline"},
-                          Case{"error", true, PrintResult::ok(), false, "Exception: bad page"}}) {
+    for (const Case& c :
+         {Case{"success", false, PrintResult::ok(), true, "Test print sent successfully!"},
+          Case{"failure", false, PrintResult::failure(QStringLiteral("Printer offline")), false, "Printer offline"},
+          Case{"error", true, PrintResult::ok(), false, "Exception: bad page"}}) {
         holdTest = true;
         testThrows = c.throws;
         testResult = c.result;

@@ -30,7 +30,8 @@ protected:
 
     ServerSettingsScreen* open()
     {
-        auto* screen = qobject_cast<ServerSettingsScreen*>(app->navigator().pushNamed(QStringLiteral("/server-settings")));
+        auto* screen =
+            qobject_cast<ServerSettingsScreen*>(app->navigator().pushNamed(QStringLiteral("/server-settings")));
         app->show();
         return screen;
     }
@@ -172,7 +173,8 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     EXPECT_FALSE(app->settings().vendorName().isEmpty());
     EXPECT_EQ(screen->loggedInCard()->nameLabel()->text(), app->settings().vendorName());
     EXPECT_EQ(screen->loggedInCard()->emailLabel()->toolTip(), app->settings().vendorEmail());
-    EXPECT_EQ(screen->loggedInCard()->findChild<QLabel*>(QStringLiteral("connected"))->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(screen->loggedInCard()->findChild<QLabel*>(QStringLiteral("connected"))->text(),
+              QStringLiteral("Connected"));
     EXPECT_TRUE(app->messages().text().startsWith(QStringLiteral("Logged in as ")));
     EXPECT_EQ(app->messages().background(), theme::green);
     EXPECT_EQ(app->messages().duration(), std::chrono::milliseconds(4000));

@@ -187,13 +187,15 @@ TEST_F(ServiceManagerTest, OnlyPrintedJobsAreCounted)
     setPrinter();
     makeManager();
     run(manager->initialize());
-    for (const char* body : {R"({"type":"invoice","id":1})", R"({"type":"invoice","id":2})",
-                             R"({"type":"order","id":3})"}) {
+    for (const char* body :
+         {R"({"type":"invoice","id":1})", R"({"type":"invoice","id":2})", R"({"type":"order","id":3})"}) {
         ASSERT_EQ(request(port, "POST", "/print", body)->status, 202);
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return clients.size() == 3 && manager->lastJob() &&
-                                                 manager->lastJob()->status >= PrintJobStatus::done; },
-                                3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return clients.size() == 3 && manager->lastJob() && manager->lastJob()->status >= PrintJobStatus::done;
+        },
+        3000));
     QTest::qWait(50);
     EXPECT_EQ(manager->printCount(), 2);
     EXPECT_EQ(clients.front(), std::make_pair(QStringLiteral("https://billing.example"), QStringLiteral("tok")));
@@ -204,8 +206,8 @@ TEST_F(ServiceManagerTest, ConfigureOnTheSameBackendTakesEffectForTheNextJob)
     setPrinter();
     makeManager();
     run(manager->initialize());
-    const auto reply = request(port, "POST", "/configure",
-                               R"({"api_url":"https://BILLING.example:443/v2/","api_token":" rotated "})");
+    const auto reply =
+        request(port, "POST", "/configure", R"({"api_url":"https://BILLING.example:443/v2/","api_token":" rotated "})");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://BILLING.example:443/v2"));
@@ -272,8 +274,7 @@ TEST_P(LanAddress, PrefersPrivateRangesInWalkOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table, LanAddress,
     ::testing::Values(LanCase{"private_after_other", {{"172.16.0.5"}, {"192.168.1.20"}}, "192.168.1.20"},
-                      LanCase{"only_other", {{"172.16.0.5"}}, "172.16.0.5"},
-                      LanCase{"none", {}, nullptr},
+                      LanCase{"only_other", {{"172.16.0.5"}}, "172.16.0.5"}, LanCase{"none", {}, nullptr},
                       LanCase{"ten_first_wins", {{"10.0.0.2", "192.168.0.9"}}, "10.0.0.2"},
                       LanCase{"loopback_skipped", {{"127.0.0.1"}, {"203.0.113.4", "192.168.5.5"}}, "192.168.5.5"},
                       LanCase{"first_other_kept", {{"203.0.113.4"}, {"198.51.100.7"}}, "203.0.113.4"}),

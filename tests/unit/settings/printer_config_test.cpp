@@ -9,8 +9,9 @@ TEST(PrinterConfig, StoredJsonIsCompactWithFourMembersInOrder)
 {
     const PrinterConfig config{QStringLiteral("Till 1"), QStringLiteral("EPSON TM-T20"), PrinterType::windowsPrinter,
                                PaperWidth::mm58};
-    EXPECT_EQ(config.toJsonString(),
-              QStringLiteral(R"({"name":"Till 1","address":"EPSON TM-T20","type":"windowsPrinter","paperWidth":"mm58"})"));
+    EXPECT_EQ(
+        config.toJsonString(),
+        QStringLiteral(R"({"name":"Till 1","address":"EPSON TM-T20","type":"windowsPrinter","paperWidth":"mm58"})"));
     EXPECT_EQ(PrinterConfig::tryParse(config.toJsonString()), config);
 }
 
@@ -43,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"type_wrong_case", R"({"name":"P","address":"A","type":"WindowsPrinter","paperWidth":"MM58"})",
                   kBluetooth80},
         ParseCase{"type_not_text", R"({"name":"P","address":"A","type":1,"paperWidth":58})", kBluetooth80},
-        ParseCase{"full", R"({"name":"P","address":"A","type":"windowsPrinter","paperWidth":"mm58","x":1})",
-                  PrinterConfig{QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter,
-                                PaperWidth::mm58}}),
+        ParseCase{
+            "full", R"({"name":"P","address":"A","type":"windowsPrinter","paperWidth":"mm58","x":1})",
+            PrinterConfig{QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter, PaperWidth::mm58}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,8 +61,8 @@ protected:
         vault->token_ = vaultToken;
         lastVault = vault.get();
         const QString path = iniPath();
-        auto service = std::make_unique<SettingsService>(
-            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::move(vault));
+        auto service = std::make_unique<SettingsService>([path] { return std::make_unique<IniPreferencesStore>(path); },
+                                                         std::move(vault));
         run(service->load());
         return service;
     }
@@ -217,7 +217,8 @@ TEST_F(SettingsServiceTest, ClearAuthRemovesOnlyTokenAndEmail)
     run(settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("t"), QStringLiteral("Shop"),
                                   QStringLiteral("v@shop.test")));
     run(settings->setPort(9001));
-    run(settings->setPrinter({QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter, PaperWidth::mm58}));
+    run(settings->setPrinter(
+        {QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter, PaperWidth::mm58}));
     QSignalSpy changed(settings.get(), &SettingsService::changed);
     run(settings->clearAuth());
     EXPECT_EQ(changed.count(), 1);
@@ -250,8 +251,8 @@ TEST_F(SettingsServiceTest, SettersSurviveARestart)
     {
         const auto settings = open();
         run(settings->setPort(9555));
-        run(settings->setPrinter({QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter,
-                                  PaperWidth::mm58}));
+        run(settings->setPrinter(
+            {QStringLiteral("P"), QStringLiteral("A"), PrinterType::windowsPrinter, PaperWidth::mm58}));
         run(settings->setVendorName(QString()));
     }
     const auto reopened = open();

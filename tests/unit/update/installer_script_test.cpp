@@ -44,13 +44,18 @@ TEST(WindowsInstaller, ScriptAndArgumentsInOrder)
     EXPECT_EQ(launch.scriptPath, QStringLiteral("C:\\Users\\Shop\\AppData\\Local\\Temp\\korvel_print_updater.ps1"));
     EXPECT_EQ(launch.scriptText, windowsInstallerScript());
     EXPECT_EQ(launch.program, QStringLiteral("powershell"));
-    const QStringList expected = {
-        QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"),
-        QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-        QStringLiteral("-File"), QStringLiteral("C:\\Users\\Shop\\AppData\\Local\\Temp\\korvel_print_updater.ps1"),
-        QStringLiteral("-ZipPath"), QStringLiteral("C:\\Users\\Shop\\AppData\\Local\\Temp\\korvel_print_update.zip"),
-        QStringLiteral("-InstallDir"), QStringLiteral("C:\\Program Files\\Korvel Print"),
-        QStringLiteral("-ExePath"), QStringLiteral("C:\\Program Files\\Korvel Print\\korvel-print.exe")};
+    const QStringList expected = {QStringLiteral("-WindowStyle"),
+                                  QStringLiteral("Hidden"),
+                                  QStringLiteral("-ExecutionPolicy"),
+                                  QStringLiteral("Bypass"),
+                                  QStringLiteral("-File"),
+                                  QStringLiteral("C:\\Users\\Shop\\AppData\\Local\\Temp\\korvel_print_updater.ps1"),
+                                  QStringLiteral("-ZipPath"),
+                                  QStringLiteral("C:\\Users\\Shop\\AppData\\Local\\Temp\\korvel_print_update.zip"),
+                                  QStringLiteral("-InstallDir"),
+                                  QStringLiteral("C:\\Program Files\\Korvel Print"),
+                                  QStringLiteral("-ExePath"),
+                                  QStringLiteral("C:\\Program Files\\Korvel Print\\korvel-print.exe")};
     EXPECT_EQ(launch.arguments, expected);
     EXPECT_EQ(windowsCommandLine(launch.program, launch.arguments),
               QStringLiteral("powershell -WindowStyle Hidden -ExecutionPolicy Bypass -File "
@@ -93,18 +98,27 @@ TEST(WindowsCommandLine, QuotesLikeTheCRuntimeSplits)
 
 TEST(PosixInstaller, ScriptAndArguments)
 {
-    const InstallerLaunch launch = posixInstaller(QStringLiteral("/tmp/x"), QStringLiteral("/tmp/x/korvel_print_update.zip"),
-                                                  QStringLiteral("/opt/korvel"), QStringLiteral("/opt/korvel/korvel-print"), 4242);
+    const InstallerLaunch launch =
+        posixInstaller(QStringLiteral("/tmp/x"), QStringLiteral("/tmp/x/korvel_print_update.zip"),
+                       QStringLiteral("/opt/korvel"), QStringLiteral("/opt/korvel/korvel-print"), 4242);
     EXPECT_EQ(launch.scriptPath, QStringLiteral("/tmp/x/korvel_print_updater.sh"));
     EXPECT_EQ(launch.program, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(launch.arguments, (QStringList{QStringLiteral("/tmp/x/korvel_print_updater.sh"),
-                                             QStringLiteral("/tmp/x/korvel_print_update.zip"), QStringLiteral("/opt/korvel"),
-                                             QStringLiteral("/opt/korvel/korvel-print"), QStringLiteral("4242")}));
+    EXPECT_EQ(launch.arguments,
+              (QStringList{QStringLiteral("/tmp/x/korvel_print_updater.sh"),
+                           QStringLiteral("/tmp/x/korvel_print_update.zip"), QStringLiteral("/opt/korvel"),
+                           QStringLiteral("/opt/korvel/korvel-print"), QStringLiteral("4242")}));
     const QByteArray script = launch.scriptText;
     // The same steps as on Windows, in the same order.
-    const QList<QByteArray> steps = {"waiting for app to close...", "sleep 3", "-lt 30", "sleep 1",
-                                     "extracting update...",        "unzip -o", "restarting app...",
-                                     "\"$exe_path\"",               "rm -f \"$zip_path\"", "rm -f \"$0\""};
+    const QList<QByteArray> steps = {"waiting for app to close...",
+                                     "sleep 3",
+                                     "-lt 30",
+                                     "sleep 1",
+                                     "extracting update...",
+                                     "unzip -o",
+                                     "restarting app...",
+                                     "\"$exe_path\"",
+                                     "rm -f \"$zip_path\"",
+                                     "rm -f \"$0\""};
     qsizetype at = 0;
     for (const QByteArray& step : steps) {
         const qsizetype found = script.indexOf(step, at);

@@ -15,14 +15,11 @@ TEST(RunningVersion, SplitsProductVersionAtPlus)
         int buildNumber;
     };
     const Case cases[] = {
-        {"1.0.0+1", "1.0.0", 1},
-        {"1.2.3+42", "1.2.3", 42},
-        {"1.0.0", "1.0.0", 1},       // no "+" part
-        {"1.0.0+", "1.0.0", 1},      // empty build number
-        {"1.0.0+abc", "1.0.0", 1},   // not a number
-        {"1.0.0+-3", "1.0.0", 1},    // not a plain decimal
-        {"1.0.0+7x", "1.0.0", 1},
-        {"2.0.0+0012", "2.0.0", 12},
+        {"1.0.0+1", "1.0.0", 1},   {"1.2.3+42", "1.2.3", 42},   {"1.0.0", "1.0.0", 1}, // no "+" part
+        {"1.0.0+", "1.0.0", 1},                                                        // empty build number
+        {"1.0.0+abc", "1.0.0", 1},                                                     // not a number
+        {"1.0.0+-3", "1.0.0", 1},                                                      // not a plain decimal
+        {"1.0.0+7x", "1.0.0", 1},  {"2.0.0+0012", "2.0.0", 12},
     };
     for (const Case& c : cases) {
         const RunningVersion running = splitProductVersion(QString::fromUtf8(c.productVersion));
