@@ -5,7 +5,10 @@
 #include "host/headless_status.h"
 #include "host/printer/printer_channel.h"
 
+#include "host/gui_platform.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -254,7 +257,8 @@ int runBackground(int argc, char** argv)
 {
     // Standard output carries the events only.
     setLogStream(stderr);
-    QCoreApplication app(argc, argv);
+    chooseGuiPlatform(false);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
 

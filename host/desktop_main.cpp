@@ -5,6 +5,7 @@
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
 #include "app/update/update_service.h"
+#include "host/gui_platform.h"
 #include "host/headless_main.h"
 #include "host/headless_status.h"
 #include "host/printer/printer_channel.h"
@@ -28,6 +29,7 @@ int runDesktop(int argc, char** argv)
 #endif
     const win32::ComApartment com;
 
+    chooseGuiPlatform(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvel"));
     QApplication::setApplicationName(QStringLiteral("korvel-print"));

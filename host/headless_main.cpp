@@ -3,10 +3,12 @@
 #include "app/base/log.h"
 #include "app/services/service_manager.h"
 #include "app/services/settings_service.h"
+#include "host/gui_platform.h"
 #include "host/headless_status.h"
 #include "host/printer/printer_channel.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace korvel {
 namespace {
@@ -24,7 +26,8 @@ QCoro::Task<void> loadSettings(SettingsService& settings)
 
 int runHeadless(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    chooseGuiPlatform(false);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
 

@@ -4,13 +4,16 @@
 #include "app/base/strings.h"
 #include "app/models/invoice_data.h"
 #include "app/platform/raster.h"
+#include "app/platform/receipt_painter.h"
+#include "app/utils/pdf_writer.h"
 #include "app/utils/receipt_builder.h"
+#include "host/gui_platform.h"
 #include "host/printer/escpos_stream.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QSaveFile>
 
@@ -136,17 +139,18 @@ std::optional<RenderError> writeFile(const QString& path, const char* data, qint
 
 std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
 {
-    QByteArray pdf;
+    receipt::PageLayout page;
     if (options.testPage) {
-        pdf = ReceiptBuilder::buildTestPdf(options.name, options.paperMm);
+        page = ReceiptBuilder::layoutTestPage(options.name, options.paperMm);
     } else {
         InvoiceData invoice;
         if (std::optional<RenderError> error = readInvoice(options, invoice)) {
             return error;
         }
-        pdf = ReceiptBuilder::buildPdf(invoice, options.paperMm);
+        page = ReceiptBuilder::layoutInvoice(invoice, options.paperMm);
     }
     if (!options.pdf.isEmpty()) {
+        const QByteArray pdf = receipt::writePdf(page);
         if (std::optional<RenderError> error = writeFile(options.pdf, pdf.constData(), pdf.size())) {
             return error;
         }
@@ -155,19 +159,21 @@ std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
     if (options.png.isEmpty() && options.escpos.isEmpty()) {
         return std::nullopt;
     }
-    const RgbaRaster raster = rasterizePdf(pdf, kPrintDpi);
-    const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-    const printer::ChannelBytes bgra = toPrinterBgra(raster, rows);
-    const QString size = QStringLiteral(" (%1×%2 px at %3 dpi)").arg(raster.width()).arg(rows).arg(kPrintDpi);
+    // Painted and cropped as a print is, so the files show exactly what would come out.
+    PaintedReceipt painted = paintReceipt(page, kPrintDpi);
+    const int width = painted.width;
+    const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
+    const printer::ChannelBytes bgra = takeTopRows(std::move(painted), rows);
+    const QString size = QStringLiteral(" (%1×%2 px at %3 dpi)").arg(width).arg(rows).arg(kPrintDpi);
     if (!options.png.isEmpty()) {
-        const QImage image = bgraImage(bgra, raster.width(), rows);
+        const QImage image = bgraImage(bgra, width, rows);
         if (image.isNull() || !image.save(options.png, "PNG")) {
             return RenderError{1, options.png + QStringLiteral(": cannot write PNG")};
         }
         printLine(out, QStringLiteral("Wrote ") + options.png + size);
     }
     if (!options.escpos.isEmpty()) {
-        const std::vector<std::uint8_t> stream = printer::BuildEscPosStream(bgra.data(), raster.width(), rows);
+        const std::vector<std::uint8_t> stream = printer::BuildEscPosStream(bgra.data(), width, rows);
         if (std::optional<RenderError> error = writeFile(options.escpos, reinterpret_cast<const char*>(stream.data()),
                                                          static_cast<qint64>(stream.size()))) {
             return error;
@@ -198,13 +204,14 @@ int runRenderCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
         std::fputs(renderHelpText().toUtf8().constData(), out);
         return 0;
     }
-    // Qt PDF and the image writers want an application object; the caller may not have one.
-    std::unique_ptr<QCoreApplication> app;
+    // Fonts and the image writers want a GUI application object; the caller may not have one.
+    std::unique_ptr<QGuiApplication> app;
     static int argc = 1;
     static char name[] = "korvel-print";
     static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        chooseGuiPlatform(false);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
 
     RenderOptions options;

@@ -6,6 +6,7 @@
 #include "app/base/memory.h"
 #include "app/platform/channel_call.h"
 #include "app/platform/raster.h"
+#include "app/platform/receipt_painter.h"
 #include "app/utils/receipt_builder.h"
 
 #include <QCoroFuture>
@@ -49,25 +50,27 @@ QString tag(const QString& text)
     return QStringLiteral("[PrinterPlatform] ") + text;
 }
 
-// A built document, or the failure that stopped the build; carried back from the worker.
-struct BuiltPdf {
-    QByteArray pdf;
+// A laid-out page, or the failure that stopped the layout; carried back from the worker.
+struct BuiltPage {
+    receipt::PageLayout page;
     std::exception_ptr error;
 };
 
 template <typename Build>
-std::shared_ptr<BuiltPdf> buildOnWorker(Build build)
+std::shared_ptr<BuiltPage> buildOnWorker(Build build)
 {
-    auto built = std::make_shared<BuiltPdf>();
+    auto built = std::make_shared<BuiltPage>();
     try {
-        built->pdf = build();
+        built->page = build();
     } catch (...) {
         built->error = std::current_exception();
     }
     return built;
 }
 
-// The worker's part of a print: rasterise, crop, convert. Each stage records how far it got so
+// The worker's part of a print: paint, crop. The page is painted straight from its layout in
+// the printer's own pixel order, only as tall as its content, so no page-sized raster is made
+// and there is nothing left to convert. Each stage records how far it got so
 // the main loop can log exactly the stages that ran.
 struct PreparedRaster {
     int width = 0;
@@ -79,17 +82,17 @@ struct PreparedRaster {
     QString error;
 };
 
-std::shared_ptr<PreparedRaster> prepareRaster(const QByteArray& pdf)
+std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page)
 {
     auto out = std::make_shared<PreparedRaster>();
     try {
-        const RgbaRaster raster = rasterizePdf(pdf, kPrintDpi);
-        out->width = raster.width();
-        out->height = raster.height();
+        PaintedReceipt painted = paintReceipt(page, kPrintDpi);
+        out->width = painted.width;
+        out->height = painted.pageHeight;
         out->rasterised = true;
-        out->rows = findContentHeight(raster.pixels(), out->width, out->height);
+        out->rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
         out->cropped = true;
-        out->bgra = toPrinterBgra(raster, out->rows);
+        out->bgra = takeTopRows(std::move(painted), out->rows);
     } catch (const std::exception& e) {
         out->error = errorText(e);
     }
@@ -123,8 +126,8 @@ QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, Invo
 {
     logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
                 QStringLiteral("mm)")));
-    std::function<QByteArray()> build = [invoice = std::move(invoice), paperWidthMm] {
-        return ReceiptBuilder::buildPdf(invoice, paperWidthMm);
+    std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), paperWidthMm] {
+        return ReceiptBuilder::layoutInvoice(invoice, paperWidthMm);
     };
     PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
     co_return result;
@@ -134,25 +137,26 @@ QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString
 {
     logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
                 QStringLiteral("mm)")));
-    std::function<QByteArray()> build = [displayName = std::move(displayName), paperWidthMm] {
-        return ReceiptBuilder::buildTestPdf(displayName, paperWidthMm);
+    std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), paperWidthMm] {
+        return ReceiptBuilder::layoutTestPage(displayName, paperWidthMm);
     };
     PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
     co_return result;
 }
 
-QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName, std::function<QByteArray()> build)
+QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName,
+                                                         std::function<receipt::PageLayout()> build)
 {
     // The turn is taken before the document is built, so prints come out in the order they were
     // asked for whichever worker finishes first.
     const AsyncGate::Pass pass = co_await printerTurn().enter();
-    QFuture<std::shared_ptr<BuiltPdf>> building =
+    QFuture<std::shared_ptr<BuiltPage>> building =
         QtConcurrent::run([build = std::move(build)] { return buildOnWorker(build); });
-    const std::shared_ptr<BuiltPdf> built = co_await building;
+    const std::shared_ptr<BuiltPage> built = co_await building;
     if (built->error) {
         std::rethrow_exception(built->error);
     }
-    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->pdf));
+    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->page));
     co_return result;
 }
 
@@ -162,12 +166,12 @@ QCoro::Task<QList<PrinterDevice>> PrinterPlatform::getDevices()
     co_return devices;
 }
 
-QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerName, QByteArray pdf,
+QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerName, receipt::PageLayout page,
                                                               std::chrono::milliseconds deadline)
 {
     logLine(tag(QStringLiteral("Rasterizing PDF at 203dpi…")));
     QFuture<std::shared_ptr<PreparedRaster>> preparing =
-        QtConcurrent::run([pdf = std::move(pdf)] { return prepareRaster(pdf); });
+        QtConcurrent::run([page = std::move(page)] { return prepareRaster(page); });
     const std::shared_ptr<PreparedRaster> prepared = co_await preparing;
     if (prepared->rasterised) {
         logLine(tag(QStringLiteral("Raster: %1×%2px").arg(prepared->width).arg(prepared->height)));

@@ -3,6 +3,7 @@
 #include "app/models/invoice_data.h"
 #include "app/models/print_result.h"
 #include "app/platform/printer_host.h"
+#include "app/utils/layout_tree.h"
 #include "host/printer/channel_value.h"
 
 #include <QByteArray>
@@ -17,10 +18,10 @@
 
 namespace korvel {
 
-// The application's door to the printers: lays out a receipt, rasterises it at 203 dpi, crops it
-// below the printed content, converts it to BGRA and hands it to the host's "rasterPrint". A
-// print reports through PrintResult and never throws, except that a failure to build the
-// document reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
+// The application's door to the printers: lays out a receipt, paints it at 203 dpi, crops it
+// below the printed content and hands the BGRA pixels to the host's "rasterPrint". A print
+// reports through PrintResult and never throws, except that a failure to lay out the receipt
+// reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
 // loop keeps serving while a receipt is prepared. One print at a time goes from building its
 // page to the printer's reply; later ones wait their turn in the order they came, and the
 // reply deadline counts from the moment a page is handed to the printer.
@@ -37,9 +38,9 @@ public:
     // one it replaces; passing null goes back to the host's own.
     static std::shared_ptr<PrinterHost> installHost(std::shared_ptr<PrinterHost> host);
 
-    // Rasterises, crops and sends one document. printInvoice and printTest take their turn first;
+    // Paints, crops and sends one laid-out page. printInvoice and printTest take their turn first;
     // a direct call does not wait for one.
-    static QCoro::Task<PrintResult> windowsRasterPrint_(QString printerName, QByteArray pdf,
+    static QCoro::Task<PrintResult> windowsRasterPrint_(QString printerName, receipt::PageLayout page,
                                                         std::chrono::milliseconds deadline = kReplyDeadline);
     static int findContentHeight_(const std::uint8_t* rgba, int width, int height);
     static printer::ChannelBytes rgbaToBgra_(const std::uint8_t* rgba, int width, int rows);
@@ -49,7 +50,7 @@ public:
     static PrintResult resultOf_(const printer::ChannelReply& reply);
 
 private:
-    static QCoro::Task<PrintResult> buildAndPrint_(QString printerName, std::function<QByteArray()> build);
+    static QCoro::Task<PrintResult> buildAndPrint_(QString printerName, std::function<receipt::PageLayout()> build);
 };
 
 } // namespace korvel

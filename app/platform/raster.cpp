@@ -1,61 +1,10 @@
 #include "app/platform/raster.h"
 
-#include "app/base/app_exception.h"
-
-#include <QBuffer>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace korvel {
-
-namespace {
-
-// Qt PDF starts PDFium with its first document and shuts it down with its last, and a restarted
-// PDFium scans the system's font folders again (some 15 000 file system calls, 2 ms or more per
-// receipt). One idle document, created once and never destroyed, keeps it running.
-void keepPdfLibraryRunning()
-{
-    static const QPdfDocument* const keeper = new QPdfDocument();
-    Q_UNUSED(keeper);
-}
-
-} // namespace
-
-RgbaRaster rasterizePdf(const QByteArray& pdf, int dpi)
-{
-    keepPdfLibraryRunning();
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
-        throw AppException(
-            QStringLiteral("The receipt PDF could not be read (error %1)").arg(static_cast<int>(document.error())));
-    }
-    if (document.pageCount() < 1) {
-        throw AppException(QStringLiteral("The receipt PDF has no page"));
-    }
-    const QSizeF points = document.pagePointSize(0);
-    const QSize size(static_cast<int>(std::lround(points.width() * dpi / 72.0)),
-                     static_cast<int>(std::lround(points.height() * dpi / 72.0)));
-    if (size.isEmpty()) {
-        throw AppException(QStringLiteral("The receipt PDF page is empty"));
-    }
-    QImage image = document.render(0, size);
-    if (image.isNull()) {
-        throw AppException(QStringLiteral("The receipt PDF page could not be rasterised"));
-    }
-    if (image.format() == QImage::Format_ARGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        return RgbaRaster{std::move(image), PixelOrder::bgra};
-    }
-    image.convertTo(QImage::Format_RGBA8888);
-    return RgbaRaster{std::move(image), PixelOrder::rgba};
-}
 
 int findContentHeight(const std::uint8_t* rgba, int width, int height)
 {
@@ -131,12 +80,6 @@ printer::ChannelBytes blendOverWhite(const std::uint8_t* in, int width, int rows
 printer::ChannelBytes rgbaToBgra(const std::uint8_t* rgba, int width, int rows)
 {
     return blendOverWhite<true>(rgba, width, rows);
-}
-
-printer::ChannelBytes toPrinterBgra(const RgbaRaster& raster, int rows)
-{
-    return raster.order == PixelOrder::bgra ? blendOverWhite<false>(raster.pixels(), raster.width(), rows)
-                                            : blendOverWhite<true>(raster.pixels(), raster.width(), rows);
 }
 
 QImage bgraImage(const printer::ChannelBytes& bgra, int width, int rows)

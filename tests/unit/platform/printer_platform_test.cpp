@@ -119,11 +119,11 @@ TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
          "[PrinterPlatform] _windowsRasterPrint error: Exception: No implementation found for method rasterPrint "
          "on channel com.velmora/printer"},
     };
-    const QByteArray pdf = ReceiptBuilder::buildTestPdf(QString(), 80);
+    const receipt::PageLayout page = ReceiptBuilder::layoutTestPage(QString(), 80);
     for (const Case& c : cases) {
         host->reply = c.reply;
         log.lines.clear();
-        const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), pdf));
+        const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), page));
         EXPECT_EQ(result.success, c.success) << c.reply.code;
         EXPECT_EQ(result.error, c.error ? std::optional(QString::fromUtf8(c.error)) : std::nullopt);
         if (c.lastLog) {
@@ -137,9 +137,8 @@ TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
 TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
 {
     host->replies = FakePrinterHost::Replies::held;
-    const QByteArray pdf = ReceiptBuilder::buildTestPdf(QString(), 58);
-    const PrintResult result = korvel::test::run(
-        PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), pdf, std::chrono::milliseconds(50)));
+    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(
+        QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58), std::chrono::milliseconds(50)));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
     EXPECT_EQ(log.lines.last(),
@@ -210,17 +209,17 @@ TEST_F(PrinterPlatformTest, ReplyBeforeTheDeadlineIsTaken)
     host->replies = FakePrinterHost::Replies::afterDelay;
     host->delay = std::chrono::milliseconds(30);
     const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(
-        QStringLiteral("P"), ReceiptBuilder::buildTestPdf(QString(), 58), std::chrono::milliseconds(5000)));
+        QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58), std::chrono::milliseconds(5000)));
     EXPECT_TRUE(result.success);
 }
 
-TEST_F(PrinterPlatformTest, RasteriserFailureIsAFailedResult)
+TEST_F(PrinterPlatformTest, PainterFailureIsAFailedResult)
 {
-    const PrintResult result =
-        korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), QByteArrayLiteral("%PDF-broken")));
+    receipt::PageLayout empty;
+    empty.width = 0;
+    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), empty));
     EXPECT_FALSE(result.success);
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_TRUE(result.error->startsWith(QStringLiteral("Exception: The receipt PDF could not be read")));
+    EXPECT_EQ(result.error, QStringLiteral("Exception: The receipt page has no size (0×4795 px)"));
     EXPECT_EQ(host->calls, 0);
     EXPECT_EQ(log.lines,
               (QStringList{QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),

@@ -1,5 +1,6 @@
 #include "app/platform/printer_platform.h"
 #include "app/platform/raster.h"
+#include "app/platform/receipt_painter.h"
 #include "app/utils/receipt_builder.h"
 #include "tests/fixtures/receipts/sample_receipts.h"
 
@@ -42,34 +43,30 @@ struct Page {
     int contentHeight() const { return PrinterPlatform::findContentHeight_(rgba.data(), width, height); }
 };
 
-TEST(Raster, WidthFollowsThePaperAndHeightThePage)
+// The painted rows hold the content and the rows the crop keeps, not the whole page.
+TEST(Raster, WidthFollowsThePaperAndOnlyTheContentIsPainted)
 {
     const std::tuple<int, int> cases[] = {{58, 464}, {80, 639}};
     for (const auto& [mm, width] : cases) {
-        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildTestPdf(QString(), mm));
-        EXPECT_EQ(raster.width(), width) << mm;
-        EXPECT_EQ(raster.height(), 4795) << mm;
-        EXPECT_EQ(raster.image.bytesPerLine(), width * 4);
+        const receipt::PageLayout page = ReceiptBuilder::layoutInvoice(fixtures::sampleInvoice(20), mm);
+        const PaintedReceipt painted = paintReceipt(page);
+        EXPECT_EQ(painted.width, width) << mm;
+        EXPECT_EQ(painted.pageHeight, 4795) << mm;
+        EXPECT_LT(painted.rows, page.contentBottom * kPrintDpi / 72 + 60) << mm;
+        EXPECT_EQ(painted.bgra.size(), static_cast<size_t>(width) * painted.rows * 4);
+        EXPECT_EQ(findContentHeight(painted.bgra.data(), width, painted.rows),
+                  findContentHeight(painted.bgra.data(), width, painted.rows - 1))
+            << "the crop ends inside the painted rows";
     }
 }
 
-// The raster stays in Qt PDF's own colour order; cropping and converting it must give exactly
-// what the red-green-blue path gives.
-TEST(Raster, NativeOrderGivesTheSameBytesAsRgba)
+// A page with nothing on it keeps as many rows as a blank page of the full height would.
+TEST(Raster, BlankPageKeepsTheBlankPageRows)
 {
-    for (const int mm : {58, 80}) {
-        const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(fixtures::sampleInvoice(5), mm));
-        const QImage rgba = raster.image.convertToFormat(QImage::Format_RGBA8888);
-        const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-        EXPECT_EQ(rows, findContentHeight(rgba.constBits(), rgba.width(), rgba.height()));
-        EXPECT_EQ(toPrinterBgra(raster, rows), rgbaToBgra(rgba.constBits(), rgba.width(), rows));
-    }
-}
-
-TEST(Raster, RasteriserRejectsWhatIsNotAPdf)
-{
-    EXPECT_THROW(rasterizePdf(QByteArrayLiteral("not a pdf")), std::exception);
-    EXPECT_THROW(rasterizePdf(QByteArray()), std::exception);
+    receipt::PageLayout blank;
+    blank.width = ReceiptBuilder::pageWidthPoints(58);
+    const PaintedReceipt painted = paintReceipt(blank);
+    EXPECT_EQ(findContentHeight(painted.bgra.data(), painted.width, painted.rows), 114);
 }
 
 TEST(ContentHeight, KeepsThirtyRowsBelowTheLowestContent)
@@ -161,9 +158,9 @@ TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
         for (const int items : {0, 5, 20}) {
             const InvoiceData invoice = fixtures::sampleInvoice(items);
             const receipt::PageLayout layout = ReceiptBuilder::layoutInvoice(invoice, mm);
-            const RgbaRaster raster = rasterizePdf(ReceiptBuilder::buildPdf(invoice, mm));
-            const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-            const double lastLinePx = layout.contentBottom * raster.height() / layout.height;
+            const PaintedReceipt painted = paintReceipt(layout);
+            const int rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
+            const double lastLinePx = layout.contentBottom * kPrintDpi / 72;
             // The last glyph pixel lies between the baseline and the descender of the last line.
             EXPECT_GT(rows, lastLinePx + 30 - 8) << mm << " mm, " << items << " items";
             EXPECT_LE(rows, lastLinePx + 31) << mm << " mm, " << items << " items";
@@ -175,16 +172,17 @@ TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
 TEST(Raster, PreviewsForPeopleToLookAt)
 {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
-    const std::tuple<QString, QByteArray> documents[] = {
-        {QStringLiteral("receipt-58mm.png"), ReceiptBuilder::buildPdf(fixtures::sampleInvoice(20), 58)},
-        {QStringLiteral("receipt-80mm.png"), ReceiptBuilder::buildPdf(fixtures::sampleInvoice(20), 80)},
-        {QStringLiteral("test-page-58mm.png"), ReceiptBuilder::buildTestPdf(QStringLiteral("Green Leaf Cafe"), 58)},
-        {QStringLiteral("test-page-80mm.png"), ReceiptBuilder::buildTestPdf(QString(), 80)},
+    const std::tuple<QString, receipt::PageLayout> documents[] = {
+        {QStringLiteral("receipt-58mm.png"), ReceiptBuilder::layoutInvoice(fixtures::sampleInvoice(20), 58)},
+        {QStringLiteral("receipt-80mm.png"), ReceiptBuilder::layoutInvoice(fixtures::sampleInvoice(20), 80)},
+        {QStringLiteral("test-page-58mm.png"), ReceiptBuilder::layoutTestPage(QStringLiteral("Green Leaf Cafe"), 58)},
+        {QStringLiteral("test-page-80mm.png"), ReceiptBuilder::layoutTestPage(QString(), 80)},
     };
-    for (const auto& [name, pdf] : documents) {
-        const RgbaRaster raster = rasterizePdf(pdf);
-        const int rows = findContentHeight(raster.pixels(), raster.width(), raster.height());
-        const QImage image = bgraImage(toPrinterBgra(raster, rows), raster.width(), rows);
+    for (const auto& [name, page] : documents) {
+        PaintedReceipt painted = paintReceipt(page);
+        const int width = painted.width;
+        const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
+        const QImage image = bgraImage(takeTopRows(std::move(painted), rows), width, rows);
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/") + name)) << qPrintable(name);
         int black = 0;

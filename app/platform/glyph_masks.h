@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvel {
+
+// How much of each pixel a glyph covers at print size, relative to its origin on the baseline.
+struct GlyphMask {
+    int left = 0;
+    int top = 0; // negative above the baseline
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage; // width × height, rows top to bottom, 255 = fully covered
+};
+
+// Masks made by filling each glyph's outline with Qt's raster engine, not by the platform's
+// glyph rasteriser, so the pixels do not depend on the operating system's font rendering. Each
+// glyph is filled once per font and size; a receipt then costs copies, not fills. Not
+// thread-safe: the painter holds one lock around its use.
+class GlyphMasks {
+public:
+    // fontKey names the font file and size the raw font was made from; the mask is made from
+    // the raw font only when it is not known yet.
+    const GlyphMask& mask(const QString& fontKey, const QRawFont& font, quint32 glyph);
+
+    // Receipts in large scripts could otherwise collect masks without end.
+    static constexpr qsizetype kMaxMasks = 20000;
+
+private:
+    struct Key {
+        QString font;
+        quint32 glyph;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.font, key.glyph); }
+    };
+    QHash<Key, std::shared_ptr<const GlyphMask>> masks_;
+};
+
+// Fills a glyph's outline into a coverage mask.
+GlyphMask renderGlyphMask(const QRawFont& font, quint32 glyph);
+
+} // namespace korvel

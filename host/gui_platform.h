@@ -1,0 +1,11 @@
+#pragma once
+
+namespace korvel {
+
+// Painting a receipt needs Qt's fonts, which come with a QGuiApplication. Chooses, before one
+// is made and only where the user chose none, a platform that needs no display for the modes
+// without a window; on Windows, FreeType fonts, so receipts come out with the same pixels as on
+// Linux.
+void chooseGuiPlatform(bool hasWindow);
+
+} // namespace korvel
