@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the tray and application icon (a receipt on a blue tile): assets/tray_icon.ico and the
-desktop icon linux/korvel-print.png.
+"""Draws the tray and application icon (a receipt on a blue tile): assets/tray_icon.ico, and the
+desktop icons in linux/icons: one PNG per standard hicolor size and a scalable SVG of the same
+shapes.
 
-Kept so the icon can be redrawn; the .ico itself is committed. Plain 32-bit DIB entries, which
+Kept so the icons can be redrawn; the files themselves are committed. Plain 32-bit DIB entries, which
 every Windows version and Qt's ICO reader understand."""
 import struct
 import sys
@@ -80,6 +81,33 @@ def png(size, path):
                 + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+# The hicolor theme's usual application icon sizes.
+PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def svg(path):
+    # The shapes pixel() samples, in the same 0..1 box scaled to 256.
+    def pt(u, v):
+        return "%g,%g" % (round(u * 256, 2), round(v * 256, 2))
+    edge = [pt(0.28, 0.16), pt(0.72, 0.16)]
+    # The torn edge's corners, right to left: low at odd multiples of 0.088 from the left side.
+    for k in range(5, -1, -1):
+        edge.append(pt(0.28 + k * 0.088, 0.84 if k % 2 else 0.80))
+    lines = "".join(
+        '<rect x="%g" y="%g" width="%g" height="%g" fill="#1e5ea8"/>' % (0.35 * 256, top * 256, 0.30 * 256, 0.05 * 256)
+        for top in (0.30, 0.42, 0.54))
+    lines += '<rect x="%g" y="%g" width="%g" height="%g" fill="#1e5ea8"/>' % (0.47 * 256, 0.66 * 256, 0.18 * 256,
+                                                                           0.05 * 256)
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">'
+            '<rect x="5.12" y="5.12" width="245.76" height="245.76" rx="46.08" fill="#1e5ea8"/>'
+            '<polygon points="%s" fill="#ffffff"/>%s</svg>\n' % (" ".join(edge), lines))
+    with open(path, "w") as f:
+        f.write(text)
+
+
 if __name__ == "__main__":
     main("assets/tray_icon.ico")
-    png(64, "linux/korvel-print.png")
+    for size in PNG_SIZES:
+        png(size, "linux/icons/%dx%d.png" % (size, size))
+    svg("linux/icons/scalable.svg")

@@ -1,5 +1,6 @@
 #include "app/screens/desktop_shell.h"
 
+#include "app/base/data_files.h"
 #include "app/base/log.h"
 #include "app/screens/consent_dialog.h"
 #include "app/screens/main_window.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -65,7 +65,7 @@ DesktopShell::~DesktopShell()
 
 QString DesktopShell::defaultTrayIconPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/tray_icon.ico"));
+    return dataFilePath(QStringLiteral("assets/tray_icon.ico"));
 }
 
 void DesktopShell::initTray_()

@@ -33,7 +33,7 @@ public:
     DesktopShell(std::unique_ptr<SettingsService> settings, VelmoraApp::Dependencies dependencies, Options options);
     ~DesktopShell() override;
 
-    // "assets/tray_icon.ico" beside the running executable.
+    // "assets/tray_icon.ico" in the program's data files.
     static QString defaultTrayIconPath();
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
