@@ -9,6 +9,7 @@
 #include "app/screens/server_settings_screen.h"
 #include "app/screens/theme.h"
 #include "app/services/auth_api_service.h"
+#include "app/services/login_start.h"
 
 #include <QApplication>
 #include <QShortcut>
@@ -26,6 +27,9 @@ VelmoraApp::VelmoraApp(std::unique_ptr<SettingsService> settings, Dependencies d
     // The light scheme whatever the desktop uses, as the whole application's theme.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyTheme(*application);
+    }
+    if (!deps_.loginStart) {
+        deps_.loginStart = createPlatformLoginStart();
     }
     if (!deps_.makeAuth) {
         deps_.makeAuth = [](QString baseUrl) { return std::make_unique<AuthApiService>(std::move(baseUrl)); };
@@ -63,8 +67,8 @@ void VelmoraApp::applyTheme(QApplication& app)
 
 ScreenContext VelmoraApp::context()
 {
-    return ScreenContext{*settings_, *manager_,      *navigator_,    *messages_,
-                         window_,    deps_.printers, deps_.makeAuth, deps_.makeUpdateOffer};
+    return ScreenContext{*settings_,     *manager_,      *navigator_,           *messages_,      window_,
+                         deps_.printers, deps_.makeAuth, deps_.makeUpdateOffer, deps_.loginStart};
 }
 
 } // namespace korvel

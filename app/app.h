@@ -13,6 +13,7 @@ class QApplication;
 namespace korvel {
 
 class HomeScreen;
+class LoginStart;
 class MessageBar;
 class Navigator;
 class WindowControl;
@@ -27,6 +28,7 @@ public:
         PrinterAccess printers = PrinterAccess::platform();
         AuthMaker makeAuth; // an AuthApiService on the URL when empty
         UpdateOfferMaker makeUpdateOffer = NoUpdateOffer::maker();
+        std::shared_ptr<LoginStart> loginStart; // the platform's when empty
     };
 
     static inline const QString kPrinterSettingsRoute = QStringLiteral("/printer-settings");

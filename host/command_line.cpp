@@ -24,6 +24,8 @@ QString helpText()
                           "job would and writes the cropped receipt as PNG, and on request as PDF and ESC/POS.\n"
                           "\n"
                           "Options:\n"
+                          "  --hidden       start in the system tray without showing the window (as the start\n"
+                          "                 at login does); end at once if Korvel Print is already running\n"
                           "  --background   run the print service without a window (commands on standard input,\n"
                           "                 events on standard output, one JSON object per line)\n"
                           "  --version      print the version and exit\n"
@@ -47,6 +49,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
         }
         if (arg == u"--background") {
             result.mode = CommandLine::Mode::Background;
+        }
+        if (arg == u"--hidden") {
+            result.hidden = true;
         }
     }
     return result;

@@ -11,6 +11,8 @@ namespace korvel {
 struct CommandLine {
     enum class Mode { Run, Background, Help, Version, Error };
     Mode mode = Mode::Run;
+    // Run with the window kept in the tray, as a start at login asks.
+    bool hidden = false;
     QString errorText;
 };
 

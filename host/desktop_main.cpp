@@ -12,11 +12,32 @@
 #include "host/win32/process_setup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
-namespace korvel {
+#include <chrono>
 
-int runDesktop(int argc, char** argv)
+namespace korvel {
+namespace {
+
+// At login the desktop may start its programs before the panel that holds the tray; a window
+// started hidden waits a little for it rather than settling for a minimised window.
+void waitForTray(std::chrono::milliseconds atMost)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QSystemTrayIcon::isSystemTrayAvailable() && waited.elapsed() < atMost.count()) {
+        QEventLoop loop;
+        QTimer::singleShot(250, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+int runDesktop(int argc, char** argv, bool hidden)
 {
 #ifndef Q_OS_WIN
     // Started where no display can be reached (a service session, ssh): without this the
@@ -39,7 +60,11 @@ int runDesktop(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::defaultKey());
-    if (instance.askRunningToShow()) {
+    if (hidden && instance.isAnotherRunning()) {
+        logLine(QStringLiteral("[Window] Korvel Print is already running; left it as it is"));
+        return 0;
+    }
+    if (!hidden && instance.askRunningToShow()) {
         logLine(QStringLiteral("[Window] Korvel Print is already running; brought it to the front"));
         return 0;
     }
@@ -48,6 +73,9 @@ int runDesktop(int argc, char** argv)
     // The printer channel lives in its process-wide slot until the process exits.
     printer::RegisterPrinterChannel();
 
+    if (hidden) {
+        waitForTray(std::chrono::seconds(10));
+    }
     int code = 0;
     {
         VelmoraApp::Dependencies dependencies;
@@ -61,7 +89,13 @@ int runDesktop(int argc, char** argv)
             shell.focusWindow();
         });
         // Shown once the event loop runs and the first layout is done.
-        QTimer::singleShot(0, &shell, [&shell] { shell.showWhenReady(); });
+        QTimer::singleShot(0, &shell, [&shell, hidden] {
+            if (hidden) {
+                shell.startHidden();
+            } else {
+                shell.showWhenReady();
+            }
+        });
         code = QApplication::exec();
     }
     // Lets a print in progress finish before the process goes.

@@ -41,5 +41,5 @@ int main(int argc, char** argv)
     case korvel::CommandLine::Mode::Run:
         break;
     }
-    return korvel::runDesktop(argc, argv);
+    return korvel::runDesktop(argc, argv, commandLine.hidden);
 }

@@ -3,6 +3,7 @@
 #include "app/base/data_files.h"
 #include "app/base/log.h"
 #include "app/screens/consent_dialog.h"
+#include "app/screens/home_screen.h"
 #include "app/screens/main_window.h"
 #include "app/services/service_manager.h"
 
@@ -98,6 +99,26 @@ void DesktopShell::initTray_()
 
 void DesktopShell::showWhenReady()
 {
+    placeWindow_();
+    showWindow();
+    focusWindow();
+    logLine(QStringLiteral("[Window] Shown: %1 %2x%3")
+                .arg(window_->windowTitle())
+                .arg(window_->width())
+                .arg(window_->height()));
+}
+
+void DesktopShell::startHidden()
+{
+    placeWindow_();
+    hideWindow();
+    logLine(tray_ ? QStringLiteral("[Window] Started hidden in the tray")
+                  : QStringLiteral("[Window] Started minimised: no system tray"));
+    app_->home().start();
+}
+
+void DesktopShell::placeWindow_()
+{
     window_->setWindowState(Qt::WindowNoState);
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
@@ -113,12 +134,6 @@ void DesktopShell::showWhenReady()
         window_->move(frame.topLeft());
     }
     window_->setWindowTitle(MainWindow::title());
-    showWindow();
-    focusWindow();
-    logLine(QStringLiteral("[Window] Shown: %1 %2x%3")
-                .arg(window_->windowTitle())
-                .arg(window_->width())
-                .arg(window_->height()));
 }
 
 void DesktopShell::showWindow()

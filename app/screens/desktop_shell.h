@@ -41,6 +41,10 @@ public:
     // Out of full-screen, maximised or minimised state, centred on the display under the mouse
     // pointer, titled, shown and focused.
     void showWhenReady();
+    // A start at login: placed as showWhenReady would, but left in the tray (minimised when
+    // there is no tray, so the taskbar can still bring it back), and the service started
+    // without waiting for a first frame.
+    void startHidden();
 
     void showWindow() override;
     void hideWindow() override;
@@ -60,6 +64,7 @@ public:
 
 private:
     void initTray_();
+    void placeWindow_();
 
     Options options_;
     std::unique_ptr<MainWindow> window_;

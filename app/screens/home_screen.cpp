@@ -101,8 +101,13 @@ bool HomeScreen::showsSetupView() const
 void HomeScreen::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (!firstFrameSeen_) {
-        firstFrameSeen_ = true;
+    start();
+}
+
+void HomeScreen::start()
+{
+    if (!started_) {
+        started_ = true;
         // Once the frame is on screen, not inside its painting.
         QTimer::singleShot(0, this, [this] { detach(init_(this), QStringLiteral("Starting the service")); });
     }

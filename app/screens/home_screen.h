@@ -43,6 +43,10 @@ public:
     PrintCountCard* printCountCard() const { return count_; }
     bool showsSetupView() const;
 
+    // Installs the open-settings handler, starts the service and runs the update check, once:
+    // after the first frame, or at once for a window that starts hidden and draws no frame.
+    void start();
+
 Q_SIGNALS:
     // The service start after the first frame is over.
     void ready();
@@ -64,7 +68,7 @@ private:
 
     ScreenContext ctx_;
     std::optional<OfferedUpdate> update_;
-    bool firstFrameSeen_ = false;
+    bool started_ = false;
 
     TopBar* topBar_;
     QToolButton* minimize_;

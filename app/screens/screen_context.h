@@ -13,6 +13,7 @@
 namespace korvel {
 
 class AuthApiService;
+class LoginStart;
 class MessageBar;
 class Navigator;
 class ServiceManager;
@@ -41,6 +42,7 @@ struct ScreenContext {
     PrinterAccess printers;
     AuthMaker makeAuth;
     UpdateOfferMaker makeUpdateOffer;
+    std::shared_ptr<LoginStart> loginStart; // none: the platform offers no start at login
 };
 
 // Runs a task nobody waits for, logging instead of losing what it throws.

@@ -1,6 +1,7 @@
 #include "app/screens/server_settings_screen.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/log.h"
 #include "app/screens/busy_button.h"
 #include "app/screens/logged_in_card.h"
 #include "app/screens/login_card.h"
@@ -9,9 +10,11 @@
 #include "app/screens/theme.h"
 #include "app/screens/top_bar.h"
 #include "app/services/auth_api_service.h"
+#include "app/services/login_start.h"
 #include "app/services/service_manager.h"
 #include "app/services/settings_service.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +119,10 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     theme::setTextColor(portError_, theme::error);
     portError_->hide();
     column->addWidget(makeField_(QStringLiteral("Print Server Port"), port_, portError_));
+    loginStart_ = new QCheckBox(QStringLiteral("Start Korvel Print when I log in"), holder);
+    loginStart_->setObjectName(QStringLiteral("loginStartSwitch"));
+    loginStart_->setVisible(ctx_.loginStart != nullptr);
+    column->addWidget(loginStart_);
 
     webApp_ = new QWidget(holder);
     webApp_->setObjectName(QStringLiteral("webAppCard"));
@@ -155,6 +162,7 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
             [this] { detach(logout_(this), QStringLiteral("The logout")); });
     connect(saveButton_, &QPushButton::clicked, this,
             [this] { detach(save_(this), QStringLiteral("Saving the settings")); });
+    connect(loginStart_, &QCheckBox::clicked, this, &ServerSettingsScreen::setLoginStart_);
     connect(port_, &QLineEdit::textChanged, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.settings, &SettingsService::changed, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.manager, &ServiceManager::changed, this, &ServerSettingsScreen::rebuild_);
@@ -210,6 +218,11 @@ QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> se
         co_await settings.saveLoginResult(settings.apiUrl(), result.token, result.businessName, result.email);
         if (self) {
             self->name_->setText(settings.vendorName());
+            // The first login turns the start at login on: a shop computer should be ready to
+            // print after a reboot without anyone opening the program.
+            if (!settings.loginStartChosen()) {
+                self->setLoginStart_(true);
+            }
             co_await manager.onSettingsChanged();
             if (self) {
                 messages.showMessage(QStringLiteral("Logged in as ") + result.businessName, std::chrono::seconds(4),
@@ -297,6 +310,24 @@ QCoro::Task<void> ServerSettingsScreen::save_(QPointer<ServerSettingsScreen> sel
     navigator.close(self.data());
 }
 
+void ServerSettingsScreen::setLoginStart_(bool enabled)
+{
+    if (!ctx_.loginStart) {
+        return;
+    }
+    try {
+        ctx_.loginStart->setEnabled(enabled);
+        ctx_.settings.markLoginStartChosen();
+        logLine(enabled ? QStringLiteral("[Settings] Korvel Print starts at login")
+                        : QStringLiteral("[Settings] Korvel Print no longer starts at login"));
+    } catch (const std::exception& e) {
+        ctx_.messages.showMessage(QStringLiteral("Could not change the start at login: ") +
+                                      loginErrorText(errorText(e)),
+                                  std::chrono::seconds(4), theme::red);
+    }
+    loginStart_->setChecked(ctx_.loginStart->isEnabled());
+}
+
 void ServerSettingsScreen::rebuild_()
 {
     apiUrl_->setText(ctx_.settings.apiUrl());
@@ -317,6 +348,10 @@ void ServerSettingsScreen::rebuild_()
     if (ip) {
         webAppUrl_->setText(QStringLiteral("http://") + *ip + QLatin1Char(':') + port_->text() +
                             QStringLiteral("/print"));
+    }
+    if (ctx_.loginStart) {
+        // The desktop's own start-up settings may have changed it meanwhile.
+        loginStart_->setChecked(ctx_.loginStart->isEnabled());
     }
     saveButton_->setBusy(saving_);
     saveButton_->setEnabled(!saving_ && !loggingIn_);

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -37,6 +38,7 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* portField() const { return port_; }
     QLabel* portError() const { return portError_; }
+    QCheckBox* loginStartSwitch() const { return loginStart_; }
     QWidget* webAppCard() const { return webApp_; }
     QLabel* webAppUrl() const { return webAppUrl_; }
     BusyButton* saveButton() const { return saveButton_; }
@@ -53,6 +55,9 @@ private:
     static QCoro::Task<void> logout_(QPointer<ServerSettingsScreen> self);
     static QCoro::Task<void> save_(QPointer<ServerSettingsScreen> self);
     void rebuild_();
+    // Turns the start at login on or off and remembers that it was chosen; a refusal is shown
+    // and the switch goes back to what the system has.
+    void setLoginStart_(bool enabled);
     QWidget* makeField_(const QString& label, QLineEdit* field, QLabel* error = nullptr);
 
     ScreenContext ctx_;
@@ -69,6 +74,7 @@ private:
     QLineEdit* name_;
     QLineEdit* port_;
     QLabel* portError_;
+    QCheckBox* loginStart_;
     QWidget* webApp_;
     QLabel* webAppUrl_;
     BusyButton* saveButton_;

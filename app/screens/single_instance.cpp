@@ -28,13 +28,25 @@ QString SingleInstance::defaultKey()
 
 bool SingleInstance::askRunningToShow()
 {
+    return contactRunning_(QByteArrayLiteral("show\n"));
+}
+
+bool SingleInstance::isAnotherRunning()
+{
+    return contactRunning_({});
+}
+
+bool SingleInstance::contactRunning_(const QByteArray& message)
+{
     QLocalSocket socket;
     socket.connectToServer(key_);
     if (!socket.waitForConnected(1000)) {
         return false;
     }
-    socket.write("show\n");
-    socket.waitForBytesWritten(1000);
+    if (!message.isEmpty()) {
+        socket.write(message);
+        socket.waitForBytesWritten(1000);
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(1000);

@@ -22,6 +22,8 @@ public:
 
     // True when another copy answered; it has been asked to show itself.
     bool askRunningToShow();
+    // True when another copy answered; it is left as it is.
+    bool isAnotherRunning();
     // Becomes the running copy. False when that is impossible (then nothing is single).
     bool listen();
 
@@ -29,6 +31,8 @@ Q_SIGNALS:
     void showRequested();
 
 private:
+    bool contactRunning_(const QByteArray& message);
+
     QString key_;
     std::unique_ptr<QLocalServer> server_;
 };

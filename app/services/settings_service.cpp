@@ -68,6 +68,12 @@ QCoro::Task<void> SettingsService::load()
     vendorName_ = store.getText(keys::vendorName).value_or(QString());
     vendorEmail_ = store.getText(keys::vendorEmail).value_or(QString());
     printer_ = PrinterConfig::tryParse(store.getText(keys::printerConfig));
+    try {
+        loginStartChosen_ = store.getInt(keys::loginStartChosen).value_or(0) != 0;
+    } catch (const std::exception&) {
+        // Not a number: as if never set; the next choice overwrites it.
+        loginStartChosen_ = false;
+    }
     notify_();
 }
 
@@ -158,6 +164,12 @@ QCoro::Task<void> SettingsService::clearAuth()
     legacyClearToken_ = false;
     co_await vault_->erase();
     notify_();
+}
+
+void SettingsService::markLoginStartChosen()
+{
+    store_().setInt(keys::loginStartChosen, 1);
+    loginStartChosen_ = true;
 }
 
 } // namespace korvel

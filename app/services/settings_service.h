@@ -33,6 +33,9 @@ public:
     const QString& vendorEmail() const { return vendorEmail_; }
     const std::optional<PrinterConfig>& printer() const { return printer_; }
 
+    // Whether the start-at-login switch has been set once (by the user or by the first login).
+    bool loginStartChosen() const { return loginStartChosen_; }
+
     bool isApiConfigured() const { return !apiUrl_.isEmpty(); }
     bool isLoggedIn() const { return !apiToken_.isEmpty(); }
 
@@ -51,6 +54,8 @@ public:
     QCoro::Task<void> setPort(qint64 port);
     QCoro::Task<void> setVendorName(QString name);
     QCoro::Task<void> clearAuth();
+    // Throws when the store cannot write it.
+    void markLoginStartChosen();
 
     // Trimmed, with one trailing "/" removed.
     static QString normalizeUrl(const QString& url);
@@ -74,6 +79,7 @@ private:
     QString vendorName_;
     QString vendorEmail_;
     std::optional<PrinterConfig> printer_;
+    bool loginStartChosen_ = false;
     bool loadFinished_ = false;
     // A clear-text token from an earlier installation: protected at the next write.
     bool legacyClearToken_ = false;

@@ -27,7 +27,7 @@ TEST(Executable, VersionAndHelp)
     EXPECT_EQ(code, 0);
     const QString help = runToEnd({QStringLiteral("--help")}, &code);
     EXPECT_EQ(code, 0);
-    for (const char* option : {"--background", "--version", "--help"}) {
+    for (const char* option : {"--background", "--hidden", "--version", "--help"}) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     }
 }

@@ -73,7 +73,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* p : {&first, &second}) {
+        for (QProcess* p : {&first, &second, &third, &tray}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000)) {
@@ -84,7 +84,7 @@ protected:
         }
     }
 
-    void launch(QProcess& process)
+    void launch(QProcess& process, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), xvfb.display());
@@ -94,7 +94,7 @@ protected:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+        process.start(QStringLiteral(KORVEL_PRINT_EXE), arguments);
     }
 
     // Waits until the process has written the line; keeps everything it wrote.
@@ -111,8 +111,26 @@ protected:
 
     QTemporaryDir config;
     Xvfb xvfb;
+    // A tray host on the private display; false when none is installed.
+    bool startTray()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+        if (program.isEmpty()) {
+            return false;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        tray.setProcessEnvironment(env);
+        tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tray.start(program, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                             QStringLiteral("right")});
+        return tray.waitForStarted(5000);
+    }
+
     QProcess first;
     QProcess second;
+    QProcess third;
+    QProcess tray;
 };
 
 TEST_F(GuiTest, ReachesTheHomeScreenAndASecondStartHandsOver)
@@ -131,6 +149,34 @@ TEST_F(GuiTest, ReachesTheHomeScreenAndASecondStartHandsOver)
     EXPECT_TRUE(second.readAll().contains("already running")) << "second copy did not hand over";
     EXPECT_TRUE(waitForLine(first, output, "[Window] Brought to the front by a second start")) << output.constData();
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(GuiTest, AStartAtLoginStaysInTheTrayAndLeavesARunningCopyAlone)
+{
+    const bool withTray = startTray();
+    launch(first, {QStringLiteral("--hidden")});
+    QByteArray output;
+    // The service starts although no frame is ever drawn.
+    ASSERT_TRUE(waitForLine(first, output, "[HomeScreen] Ready")) << output.constData();
+    EXPECT_TRUE(output.contains(withTray ? "[Window] Started hidden in the tray"
+                                         : "[Window] Started minimised: no system tray"))
+        << output.constData();
+    EXPECT_FALSE(output.contains("[Window] Shown")) << output.constData();
+
+    // The next login's start finds it running and ends without bringing it up.
+    launch(second, {QStringLiteral("--hidden")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAll().contains("left it as it is"));
+    QTest::qWait(500);
+    output += first.readAll();
+    EXPECT_FALSE(output.contains("Brought to the front")) << output.constData();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Started by hand, it comes to the front.
+    launch(third);
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_TRUE(waitForLine(first, output, "[Window] Brought to the front by a second start")) << output.constData();
 }
 
 } // namespace

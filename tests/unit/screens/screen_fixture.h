@@ -6,6 +6,7 @@
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
 #include "app/screens/window_control.h"
+#include "app/services/xdg_autostart.h"
 #include "tests/support/run_task.h"
 
 #include <QCoroSignal>
@@ -155,6 +156,10 @@ protected:
         deps.makeUpdateOffer = [this](SettingsService&) -> std::unique_ptr<UpdateOffer> {
             return std::make_unique<FakeUpdateOffer>(updateAnswer, updates);
         };
+        // Never the user's own autostart folder.
+        autostart = std::make_shared<XdgAutostart>(dir.filePath(QStringLiteral("autostart")),
+                                                   QStringLiteral("/usr/bin/korvel-print"));
+        deps.loginStart = autostart;
         app = std::make_unique<VelmoraApp>(std::move(settings), std::move(deps), window);
         app->resize(900, 700);
     }
@@ -191,6 +196,7 @@ protected:
     QTemporaryDir dir;
     quint16 port = 0;
     FakeWindow window;
+    std::shared_ptr<XdgAutostart> autostart;
     std::unique_ptr<VelmoraApp> app;
 
     QList<PrinterDevice> devices;

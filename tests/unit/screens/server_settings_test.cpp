@@ -11,6 +11,8 @@
 #include "tests/fixtures/fake_backend/standard_fixture.h"
 #include "tests/unit/screens/screen_fixture.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +201,58 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
 
     app->navigator().pop();
     screenshot(app.get(), QStringLiteral("home_after_logout"));
+}
+
+TEST_F(ServerSettingsTest, TheFirstLoginTurnsStartAtLoginOnAndTheUsersChoiceStays)
+{
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    QCheckBox* toggle = screen->loginStartSwitch();
+    EXPECT_EQ(toggle->text(), QStringLiteral("Start Korvel Print when I log in"));
+    EXPECT_TRUE(toggle->isVisibleTo(screen));
+    EXPECT_FALSE(toggle->isChecked());
+
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(QFile::exists(autostart->entryPath()));
+    screenshot(app.get(), QStringLiteral("server_start_at_login"));
+
+    // The user turns it off; the next login leaves it off.
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(QFile::exists(autostart->entryPath()));
+    QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
+    screen->loggedInCard()->logoutButton()->click();
+    ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    EXPECT_FALSE(screen->showsLoginCard());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(QFile::exists(autostart->entryPath()));
+
+    // And on again by hand.
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(QFile::exists(autostart->entryPath()));
+}
+
+TEST_F(ServerSettingsTest, AStartAtLoginTheSystemRefusesIsReportedAndTheSwitchStaysOff)
+{
+    makeApp(onBackend());
+    // A file where the autostart folder belongs.
+    QFile blocker(dir.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ServerSettingsScreen* screen = open();
+    screen->loginStartSwitch()->click();
+    EXPECT_FALSE(screen->loginStartSwitch()->isChecked());
+    EXPECT_TRUE(app->messages().text().startsWith(QStringLiteral("Could not change the start at login: Could not")))
+        << app->messages().text().toStdString();
+    EXPECT_EQ(app->messages().background(), theme::red);
+
+    // The login itself still succeeds.
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    EXPECT_FALSE(screen->showsLoginCard());
+    EXPECT_FALSE(screen->loginStartSwitch()->isChecked());
 }
 
 TEST_F(ServerSettingsTest, HomeShowsTheCardsAfterALogin)

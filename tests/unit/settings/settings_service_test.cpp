@@ -262,6 +262,22 @@ TEST_F(SettingsServiceTest, SettersSurviveARestart)
     EXPECT_TRUE(stored(keys::vendorName).isValid()); // written even when empty
 }
 
+TEST_F(SettingsServiceTest, TheStartAtLoginChoiceSurvivesARestartAndAnUnreadableOneCountsAsNone)
+{
+    EXPECT_FALSE(open()->loginStartChosen());
+    open()->markLoginStartChosen();
+    EXPECT_TRUE(open()->loginStartChosen());
+    EXPECT_EQ(stored(keys::loginStartChosen).toInt(), 1);
+
+    // A hand-edited value that is not a number: as if never chosen, and the rest still loads.
+    seed(keys::loginStartChosen, QStringLiteral("yes"));
+    seed(keys::vendorName, QStringLiteral("Shop"));
+    const auto settings = open();
+    EXPECT_FALSE(settings->loginStartChosen());
+    EXPECT_EQ(settings->vendorName(), QStringLiteral("Shop"));
+    EXPECT_TRUE(settings->isLoadFinished());
+}
+
 TEST_F(SettingsServiceTest, AFailingWriteReachesTheCallerWithoutNotifying)
 {
     SettingsService settings([] { return std::make_unique<FailingStore>(); }, std::make_unique<MemoryTokenVault>());
