@@ -1,6 +1,14 @@
 #include "app/fonts/receipt_fonts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QResource>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
 // Static libraries drop resources nobody references; this keeps them in every program. Outside
 // any namespace, as the resource's registration function is declared there.
@@ -26,6 +34,51 @@ QByteArray receiptFontData(ReceiptFace face)
     static const QByteArray regular = readResource(":/fonts/courier-prime-regular.otf");
     static const QByteArray bold = readResource(":/fonts/courier-prime-bold.otf");
     return face == ReceiptFace::courierPrimeBold ? bold : regular;
+}
+
+QStringList receiptFamilies()
+{
+    static std::once_flag registered;
+    static QStringList families;
+    std::call_once(registered, [] {
+        initFontResources();
+        // Courier Prime is left out: its files name every face "Regular", so a family lookup
+        // could give the bold or the italic one. The painter draws it from its file instead.
+        const QStringList files =
+            QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            const QResource resource(QStringLiteral(":/fonts/") + file);
+            const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+            for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+                if (!families.contains(family)) {
+                    families.append(family);
+                }
+            }
+        }
+    });
+    return families;
+}
+
+QStringList embeddableFontFiles(bool bold)
+{
+    static std::once_flag written;
+    static std::unique_ptr<QTemporaryDir> folder;
+    static QStringList regularFiles;
+    static QStringList boldFiles;
+    std::call_once(written, [] {
+        initFontResources();
+        folder = std::make_unique<QTemporaryDir>();
+        const QStringList files =
+            QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            const QString path = folder->filePath(file);
+            if (folder->isValid() && QFile::copy(QStringLiteral(":/fonts/") + file, path)) {
+                (file.contains(u"-Bold") ? boldFiles : regularFiles).append(path);
+            }
+        }
+    });
+    return bold ? boldFiles : regularFiles;
 }
 
 } // namespace korvel::fonts

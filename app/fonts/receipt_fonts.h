@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace korvel::fonts {
 
@@ -10,5 +11,15 @@ enum class ReceiptFace { courierPrime, courierPrimeBold };
 
 // The face's file as compiled into the program. Read once; the bytes are shared.
 QByteArray receiptFontData(ReceiptFace face);
+
+// The families text outside code page 1252 is shaped with, in the order they are tried for each
+// character: the Noto faces compiled into the program (Latin, Greek, Cyrillic first, then the
+// other scripts); the system's fonts come after them. The faces are registered with Qt's font database on the first
+// call (any thread; needs a QGuiApplication).
+QStringList receiptFamilies();
+
+// The same faces, in the same order, as files a PDF writer can embed:
+// copied from the program into a temporary folder on the first call, removed at exit.
+QStringList embeddableFontFiles(bool bold);
 
 } // namespace korvel::fonts

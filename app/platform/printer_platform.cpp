@@ -12,6 +12,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <exception>
 
 namespace korvel {
@@ -38,10 +39,18 @@ std::shared_ptr<PrinterHost> currentHost()
 // they were asked for. Preparing the next page while one prints would save a few milliseconds
 // against a printer that takes a second per receipt, and two pages prepared side by side
 // reach the printer in whichever order their workers finish. When the last page is through,
-// the pixels' memory goes back to the system.
+// the pixels' memory goes back to the system if the page was a long one; an ordinary page's
+// memory stays for the next receipt, which would otherwise fault in every page of it again.
+constexpr size_t kPageBytesKept = size_t{4} << 20;
+std::atomic<size_t> lastPageBytes{0};
+
 AsyncGate& printerTurn()
 {
-    static AsyncGate gate(1, releaseFreeMemory);
+    static AsyncGate gate(1, [] {
+        if (lastPageBytes.load() > kPageBytesKept) {
+            releaseFreeMemory();
+        }
+    });
     return gate;
 }
 
@@ -92,6 +101,7 @@ std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page)
         out->rasterised = true;
         out->rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
         out->cropped = true;
+        lastPageBytes = painted.bgra.size();
         out->bgra = takeTopRows(std::move(painted), out->rows);
     } catch (const std::exception& e) {
         out->error = errorText(e);

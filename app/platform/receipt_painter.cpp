@@ -3,6 +3,7 @@
 #include "app/base/app_exception.h"
 #include "app/fonts/receipt_fonts.h"
 #include "app/platform/glyph_masks.h"
+#include "app/utils/text_shaper.h"
 
 #include <QImage>
 #include <QPainter>
@@ -158,6 +159,10 @@ public:
 
     void paint(const TextRun& run)
     {
+        if (run.shaped) {
+            paintShaped(run);
+            return;
+        }
         FaceAtSize& face = faceFor(run.style);
         const double advance = run.style.charWidth();
         const int originY = static_cast<int>(std::lround(run.baseline * scale_));
@@ -170,6 +175,33 @@ public:
             // the same wherever it stands, and one mask serves every place.
             const int originX = static_cast<int>(std::lround((run.x + static_cast<double>(i) * advance) * scale_));
             canvas_.blend(face.mask(sharedMasks(), c), originX, originY);
+        }
+    }
+
+    // Shaped as the layout measured it, at print resolution; each glyph's mask is made from the
+    // face that drew it.
+    void paintShaped(const TextRun& run)
+    {
+        const ShapedLine line(run.text, run.style, scale_ * 72.0);
+        const double left = run.x * scale_;
+        const double baseline = run.baseline * scale_;
+        for (const QGlyphRun& glyphs : line.glyphRuns()) {
+            const QRawFont font = glyphs.rawFont();
+            // Faces of one family may share a style name; the head table's checksum tells
+            // the files apart.
+            const QString key = QStringLiteral("%1 %2 %3 %4 %5@%6")
+                                    .arg(font.familyName(), font.styleName())
+                                    .arg(font.weight())
+                                    .arg(static_cast<int>(font.style()))
+                                    .arg(qHash(font.fontTable("head")))
+                                    .arg(std::lround(font.pixelSize() * 64));
+            const QList<quint32> indexes = glyphs.glyphIndexes();
+            const QList<QPointF> positions = glyphs.positions();
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                const GlyphMask& mask = sharedMasks().mask(key, font, indexes[i]);
+                canvas_.blend(mask, static_cast<int>(std::lround(left + positions[i].x())),
+                              static_cast<int>(std::lround(baseline + positions[i].y())));
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "app/utils/column_layout.h"
 
+#include "app/utils/text_shaper.h"
 #include "app/utils/text_wrap.h"
 #include "app/utils/win_ansi.h"
 
@@ -23,19 +24,34 @@ int charsThatFit(double width, const TextStyle& style)
     return static_cast<int>(std::floor(width / style.charWidth() + 1e-6));
 }
 
+// Text the standard fonts encode is as wide as its characters count; other text is measured as
+// it will be drawn.
+double lineWidth(const QString& line, const TextStyle& style)
+{
+    if (standardFontsEncode(line)) {
+        return static_cast<double>(line.size()) * style.charWidth();
+    }
+    return ShapedLine(line, style, kShapingDpi).width();
+}
+
 WrappedText wrap(const TextNode& node, double boxWidth)
 {
-    return {wrapText(toPrintable(node.text), charsThatFit(boxWidth, node.style)), &node};
+    const QString text = toPrintable(node.text);
+    if (standardFontsEncode(text)) {
+        return {wrapText(text, charsThatFit(boxWidth, node.style)), &node};
+    }
+    const TextStyle style = node.style;
+    return {wrapTextToWidth(text, boxWidth, [style](const QString& line) { return lineWidth(line, style); }), &node};
 }
 
 // The width of the widest line when nothing wraps.
 double naturalWidth(const TextNode& node)
 {
-    qsizetype widest = 0;
-    for (const QStringView line : QStringView(toPrintable(node.text)).split(u'\n')) {
-        widest = std::max(widest, line.size());
+    double widest = 0;
+    for (const QString& line : toPrintable(node.text).split(u'\n')) {
+        widest = std::max(widest, lineWidth(line, node.style));
     }
-    return static_cast<double>(widest) * node.style.charWidth();
+    return widest;
 }
 
 class Placer {
@@ -123,27 +139,22 @@ private:
         double lineTop = top;
         for (const QString& line : text.lines) {
             if (!line.isEmpty()) {
-                const double lineWidth = static_cast<double>(line.size()) * style.charWidth();
-                const double free = std::max(0.0, boxWidth - lineWidth);
+                const bool shaped = !standardFontsEncode(line);
+                const double width = lineWidth(line, style);
+                const double free = std::max(0.0, boxWidth - width);
                 double lineX = boxX;
                 if (text.node->align == Align::center) {
                     lineX += free / 2;
                 } else if (text.node->align == Align::right) {
                     lineX += free;
                 }
-                add(TextRun{line, style, lineX, lineTop, lineTop + style.ascent(), lineWidth});
+                add(TextRun{line, style, shaped, lineX, lineTop, lineTop + style.ascent(), width});
             }
             lineTop += style.lineHeight();
         }
     }
 
-    void add(PlacedBlock block)
-    {
-        const double top = std::visit([](const auto& b) { return b.top; }, block);
-        if (top < page_.height) {
-            page_.blocks.push_back(std::move(block));
-        }
-    }
+    void add(PlacedBlock block) { page_.blocks.push_back(std::move(block)); }
 
     PageLayout& page_;
     double x_;
@@ -163,6 +174,7 @@ PageLayout layoutPage(const Column& column, double pageWidth, double pageHeight)
         placer.place(node);
     }
     page.contentBottom = placer.y;
+    page.height = std::max(pageHeight, placer.y + kMarginBottom);
     return page;
 }
 

@@ -5,8 +5,8 @@
 namespace korvel::receipt {
 
 // Positions a column on a page: the column starts at the top margin and is stretched between
-// the left and right margins. Text is made printable and wrapped here; blocks that start below
-// the page end are dropped (the page cuts the content there).
+// the left and right margins. Text is made printable and wrapped here. The page is pageHeight
+// tall, or taller when the content needs it: a receipt is never cut.
 PageLayout layoutPage(const Column& column, double pageWidth, double pageHeight = kPageHeight);
 
 } // namespace korvel::receipt

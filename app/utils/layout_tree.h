@@ -51,8 +51,11 @@ using Column = std::vector<LayoutNode>;
 
 // What the PDF writer paints: everything positioned in points from the page's top-left corner.
 struct TextRun {
-    QString text; // only characters the standard fonts can encode
+    QString text;
     TextStyle style;
+    // The text holds characters the standard fonts cannot encode: it is shaped and drawn with
+    // the faces for its scripts, and its width is measured, not counted.
+    bool shaped = false;
     double x = 0;
     double top = 0;
     double baseline = 0;
@@ -72,7 +75,7 @@ struct PageLayout {
     double width = 0;
     double height = kPageHeight;
     std::vector<PlacedBlock> blocks; // top to bottom, in the order the column produced them
-    double contentBottom = 0;        // where the column ended; may lie below the page end
+    double contentBottom = 0;        // where the column ended; the page holds it and its bottom margin
 };
 
 } // namespace korvel::receipt

@@ -1,11 +1,13 @@
 #include "app/utils/pdf_writer.h"
 
 #include "app/base/app_exception.h"
+#include "app/utils/pdf_faces.h"
 #include "app/utils/win_ansi.h"
 
 #include <hpdf.h>
 
 #include <memory>
+#include <optional>
 
 namespace korvel::receipt {
 namespace {
@@ -40,14 +42,23 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocDeleter>;
 
-void paintText(HPDF_Page page, HPDF_Font courier, HPDF_Font courierBold, double pageHeight,
+void paintText(HPDF_Doc doc, HPDF_Page page, HPDF_Font courier, HPDF_Font courierBold, double pageHeight,
                const std::vector<PlacedBlock>& blocks)
 {
     HPDF_Page_BeginText(page);
     const TextStyle* current = nullptr;
+    std::optional<PdfFaces> faces;
     for (const PlacedBlock& block : blocks) {
         const auto* run = std::get_if<TextRun>(&block);
         if (run == nullptr) {
+            continue;
+        }
+        if (run->shaped) {
+            if (!faces) {
+                faces.emplace(doc, courier, courierBold);
+            }
+            faces->write(page, pageHeight, *run);
+            current = nullptr;
             continue;
         }
         if (current == nullptr || !(*current == run->style)) {
@@ -99,7 +110,7 @@ QByteArray writePdf(const PageLayout& layout)
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.height));
     HPDF_Page_SetGrayFill(page, 0);
     paintRules(page, layout.height, layout.blocks);
-    paintText(page, courier, courierBold, layout.height, layout.blocks);
+    paintText(doc.get(), page, courier, courierBold, layout.height, layout.blocks);
     HPDF_SaveToStream(doc.get());
     throwIfFailed(errors);
 

@@ -6,6 +6,8 @@
 #include "app/utils/number_format.h"
 #include "app/utils/pdf_writer.h"
 
+#include <cmath>
+
 namespace korvel {
 
 using namespace receipt;
@@ -168,18 +170,28 @@ double checkedPageWidth(int paperWidthMm)
     return ReceiptBuilder::pageWidthPoints(paperWidthMm);
 }
 
+PageLayout checkedLength(PageLayout page)
+{
+    if (page.height > kMaxPageHeight) {
+        throw AppException(QStringLiteral("The receipt is %1 mm long, longer than the %2 mm a page can hold")
+                               .arg(std::lround(page.height / kPointsPerMm))
+                               .arg(std::lround(kMaxPageHeight / kPointsPerMm)));
+    }
+    return page;
+}
+
 } // namespace
 
 PageLayout ReceiptBuilder::layoutInvoice(const InvoiceData& invoice, int paperWidthMm)
 {
-    return layoutPage(buildInvoiceContent_(invoice), checkedPageWidth(paperWidthMm));
+    return checkedLength(layoutPage(buildInvoiceContent_(invoice), checkedPageWidth(paperWidthMm)));
 }
 
 PageLayout ReceiptBuilder::layoutTestPage(const QString& displayName, int paperWidthMm)
 {
     const QString trimmed = displayName.trimmed();
     const QString name = trimmed.isEmpty() ? QStringLiteral("Korvel Print") : trimmed;
-    return layoutPage(buildTestContent_(name), checkedPageWidth(paperWidthMm));
+    return checkedLength(layoutPage(buildTestContent_(name), checkedPageWidth(paperWidthMm)));
 }
 
 QByteArray ReceiptBuilder::buildPdf(const InvoiceData& invoice, int paperWidthMm)

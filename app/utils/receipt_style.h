@@ -8,9 +8,11 @@ constexpr double mmToPoints(double mm)
     return mm * kPointsPerMm;
 }
 
-// One page of fixed height whatever the content: the printer bridge crops below the last
-// printed row, so a long page costs nothing on paper.
+// The page is at least this tall, and taller when the content needs it: the printer bridge crops
+// below the last printed row, so a long page costs nothing on paper.
 inline constexpr double kPageHeight = mmToPoints(600);
+// The tallest page a PDF can hold (200 inches), and so the longest receipt that prints.
+inline constexpr double kMaxPageHeight = 14400;
 inline constexpr double kMarginTop = mmToPoints(2);
 inline constexpr double kMarginBottom = mmToPoints(2);
 inline constexpr double kMarginLeft = mmToPoints(4);

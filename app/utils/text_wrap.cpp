@@ -1,5 +1,7 @@
 #include "app/utils/text_wrap.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace korvel::receipt {
@@ -37,7 +39,54 @@ void wrapParagraph(QStringView text, qsizetype maxChars, QStringList& lines)
     }
 }
 
+void wrapParagraphToWidth(const QString& text, double maxWidth, const std::function<double(const QString&)>& measure,
+                          QStringList& lines)
+{
+    const auto fits = [&](const QString& line) { return measure(line) <= maxWidth + 1e-6; };
+    QString line;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (fits(longer)) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty()) {
+            lines.append(line);
+            line.clear();
+        }
+        if (fits(word)) {
+            line = word;
+            continue;
+        }
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, word);
+        qsizetype start = 0;
+        for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
+            const QString piece = word.sliced(start, end - start);
+            if (!line.isEmpty() && !fits(line + piece)) {
+                lines.append(line);
+                line.clear();
+            }
+            line += piece;
+            start = end;
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) {
+        lines.append(line);
+    }
+}
+
 } // namespace
+
+QStringList wrapTextToWidth(const QString& text, double maxWidth, const std::function<double(const QString&)>& measure)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QStringList paragraphLines;
+        wrapParagraphToWidth(paragraph, maxWidth, measure, paragraphLines);
+        lines += paragraphLines;
+    }
+    return lines;
+}
 
 QStringList wrapText(const QString& text, int maxChars)
 {

@@ -58,16 +58,27 @@ QString toPrintable(const QString& text)
             }
         } else if (c == u'\t') {
             out.append(QLatin1Char(' '));
-        } else if (winAnsiCode(c) != 0) {
-            out.append(QChar(c));
-        } else {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < source.size() && source[i + 1].isLowSurrogate()) {
+            out.append(source[i]);
+            out.append(source[i + 1]);
+            ++i;
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || QChar::isSurrogate(c)) {
             out.append(QLatin1Char('?'));
-            if (QChar::isHighSurrogate(c) && i + 1 < source.size() && source[i + 1].isLowSurrogate()) {
-                ++i;
-            }
+        } else {
+            out.append(QChar(c));
         }
     }
     return out;
+}
+
+bool standardFontsEncode(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != u'\n' && winAnsiCode(c.unicode()) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QByteArray toWinAnsi(const QString& printable)

@@ -5,13 +5,17 @@
 
 namespace korvel::receipt {
 
-// The standard fonts are used with WinAnsiEncoding (code page 1252). Text is made printable
-// before it is laid out: a character the encoding lacks becomes "?" (one per character, a
-// surrogate pair included) so that a receipt always prints; tabs become blanks, CR LF and CR
-// become newlines, other control characters become "?".
+// Text is made printable before it is laid out: composed (NFC), tabs become blanks, CR LF and CR
+// become newlines, other control characters and lone surrogates become "?". Every other
+// character stays, in whatever script: what the standard fonts cannot encode is shaped and
+// drawn with other faces.
 QString toPrintable(const QString& text);
 
-// Encodes text that toPrintable produced; anything else still becomes "?".
+// Whether the standard fonts, used with WinAnsiEncoding (code page 1252), encode every
+// character; newlines aside.
+bool standardFontsEncode(QStringView text);
+
+// Encodes text in code page 1252; a character it lacks becomes "?".
 QByteArray toWinAnsi(const QString& printable);
 
 } // namespace korvel::receipt

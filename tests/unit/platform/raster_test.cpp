@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace korvel {
@@ -166,6 +168,84 @@ TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
             EXPECT_LE(rows, lastLinePx + 31) << mm << " mm, " << items << " items";
         }
     }
+}
+
+// Names in other scripts print in their own script, each line shaped and measured with the
+// face that draws it: a picture for people to look at, and ink where each line stands.
+TEST(Raster, OtherScriptsPrintInTheirOwnScript)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
+    const char* const names[] = {
+        "Łódź Żółć Ærøskøbing", "Σπύρος Παπαδόπουλος", "Иван Петров", "محمد عبد الله",  "שרה כהן",
+        "राम कुमार शर्मा",        "தமிழ் செல்வன்",          "王小明",      "Nguyễn Văn Anh",
+    };
+    InvoiceData invoice = fixtures::sampleInvoice(0);
+    invoice.customerName = QString::fromUtf8(names[0]);
+    for (const char* name : names) {
+        invoice.items.append(InvoiceItem{QString::fromUtf8(name), 2, 1.5, 3});
+    }
+    for (const int mm : {58, 80}) {
+        const receipt::PageLayout page = ReceiptBuilder::layoutInvoice(invoice, mm);
+        PaintedReceipt painted = paintReceipt(page);
+        const int width = painted.width;
+        const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
+        const QImage image = bgraImage(takeTopRows(std::move(painted), rows), width, rows);
+        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/scripts-%1mm.png").arg(mm)));
+        for (const char* name : names) {
+            const QString text = QString::fromUtf8(name);
+            int found = 0;
+            for (const receipt::PlacedBlock& block : page.blocks) {
+                const auto* run = std::get_if<receipt::TextRun>(&block);
+                if (run == nullptr || !text.startsWith(run->text.left(3))) {
+                    continue;
+                }
+                ++found;
+                // Ink inside the run's box, and the box inside the page's margins.
+                const QRect box(static_cast<int>(run->x * kPrintDpi / 72), static_cast<int>(run->top * kPrintDpi / 72),
+                                static_cast<int>(std::ceil(run->width * kPrintDpi / 72)),
+                                static_cast<int>(run->style.lineHeight() * kPrintDpi / 72));
+                EXPECT_LE(box.right(), width - 8 * kPrintDpi / 25.4) << name;
+                int ink = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+                    }
+                }
+                EXPECT_GT(ink, 30) << name << " on " << mm << " mm";
+                EXPECT_TRUE(run->shaped || text.startsWith(u'Ł')) << name;
+            }
+            EXPECT_GE(found, 1) << name << " on " << mm << " mm";
+        }
+    }
+}
+
+// 250 lines: the page grows past 600 mm, nothing is cut, and TOTAL prints near the end.
+TEST(Raster, LongReceiptPrintsWhole)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
+    const receipt::PageLayout page = ReceiptBuilder::layoutInvoice(fixtures::sampleInvoice(250), 80);
+    PaintedReceipt painted = paintReceipt(page);
+    EXPECT_GT(painted.pageHeight, 4795);
+    const int width = painted.width;
+    const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
+    EXPECT_GT(rows, 4795);
+    const QImage image = bgraImage(takeTopRows(std::move(painted), rows), width, rows);
+    EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/receipt-250-items-80mm.png")));
+    const auto total = std::find_if(page.blocks.begin(), page.blocks.end(), [](const receipt::PlacedBlock& block) {
+        const auto* run = std::get_if<receipt::TextRun>(&block);
+        return run != nullptr && run->text == u"TOTAL";
+    });
+    ASSERT_NE(total, page.blocks.end());
+    const auto& run = std::get<receipt::TextRun>(*total);
+    const int baseline = static_cast<int>(std::lround(run.baseline * kPrintDpi / 72));
+    ASSERT_LT(baseline, rows);
+    int ink = 0;
+    for (int y = baseline - 20; y < baseline; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 50) << "TOTAL at row " << baseline;
 }
 
 // Writes what the printer would get for people to look at, and checks it is black on white.

@@ -106,18 +106,30 @@ TEST(TextWrap, BreaksAtBlanksAndInsideLongWords)
     }
 }
 
-TEST(WinAnsi, UnencodableCharactersBecomeQuestionMarks)
+TEST(WinAnsi, PrintableTextKeepsEveryScript)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Café Müller", "Café Müller"},
         {"Cafe\xCC\x81", "Café"},       // combining accent composed first
         {"€5 – “best”", "€5 – “best”"}, // code page 1252's own block
-        {"Ω 数 😀!", "? ? ?!"},          // one "?" per character, a surrogate pair included
+        {"Ω 数 😀!", "Ω 数 😀!"},         // every script stays, a surrogate pair included
         {"a\tb\r\nc\rd\x01", "a b\nc\nd?"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(receipt::toPrintable(QString::fromUtf8(input)), QString::fromUtf8(expected)) << input;
     }
+}
+
+// What the standard fonts encode goes to them in code page 1252; anything else is shaped.
+TEST(WinAnsi, StandardFontsEncodeCodePage1252Only)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Café Müller €5", true}, {"two\nlines", true}, {"Łódź", false}, {"Ω", false}, {"数", false}, {"", true},
+    };
+    for (const auto& [text, encoded] : cases) {
+        EXPECT_EQ(receipt::standardFontsEncode(QString::fromUtf8(text)), encoded) << text;
+    }
+    EXPECT_EQ(receipt::toWinAnsi(QString::fromUtf8("é€Ω")), QByteArray("\xE9\x80?"));
     EXPECT_EQ(receipt::toWinAnsi(QString::fromUtf8("é€A")), QByteArray("\xE9\x80"
                                                                        "A"));
 }

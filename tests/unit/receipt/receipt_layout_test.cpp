@@ -1,3 +1,4 @@
+#include "app/base/app_exception.h"
 #include "app/utils/receipt_builder.h"
 
 #include "tests/unit/receipt/receipt_test_support.h"
@@ -346,29 +347,80 @@ TEST(ReceiptLayout, PaperWidthChangesOnlyWidths)
     }
 }
 
-TEST(ReceiptLayout, UnencodableTextPrintsQuestionMarks)
+// Text the standard fonts cannot encode keeps its characters and is measured as drawn: it is
+// centred by its measured width, and text the standard fonts encode still counts characters.
+TEST(ReceiptLayout, TextInOtherScriptsKeepsItsCharacters)
 {
     InvoiceData invoice = sampleInvoice();
     invoice.vendorName = QString::fromUtf8("Café 東京");
     invoice.items = {InvoiceItem{QString::fromUtf8("Tea ☕"), 1, 1, 1}};
-    const QStringList lines = texts(ReceiptBuilder::layoutInvoice(invoice, 80));
-    EXPECT_EQ(lines.at(0), QString::fromUtf8("Café ??"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Tea ?")));
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const TextRun heading = run(page, QString::fromUtf8("Café 東京"));
+    EXPECT_TRUE(heading.shaped);
+    EXPECT_GT(heading.width, 0);
+    EXPECT_NEAR(heading.x + heading.width / 2, kContentLeft + 192.756 / 2, 1e-3);
+    EXPECT_TRUE(run(page, QString::fromUtf8("Tea ☕")).shaped);
+    EXPECT_FALSE(run(page, QStringLiteral("INVOICE")).shaped);
+    EXPECT_NEAR(run(page, QStringLiteral("INVOICE")).width, 7 * 9.35 * 0.6, kEps);
 }
 
-TEST(ReceiptLayout, ContentTallerThanThePageIsCutAtThePageEnd)
+// Long names in other scripts wrap by measured width, inside their cell, breaking at blanks
+// and never inside a cluster.
+TEST(ReceiptLayout, OtherScriptsWrapByMeasuredWidth)
+{
+    const char* const names[] = {"राम कुमार शर्मा वर्मा", "Παπαδόπουλος Σπυρίδων", "محمد عبد الله الأحمد"};
+    for (const char* name : names) {
+        InvoiceData invoice = sampleInvoice();
+        invoice.customerName = QString::fromUtf8(name);
+        const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 58);
+        const double valueLeft =
+            run(page, QStringLiteral("Customer: ")).x + run(page, QStringLiteral("Customer: ")).width;
+        QString printed;
+        for (const TextRun& r : textRuns(page)) {
+            if (r.shaped) {
+                EXPECT_GE(r.x, valueLeft - kEps) << name;
+                EXPECT_LE(r.x + r.width, kContentLeft + 130.394 + kEps) << name;
+                printed += (printed.isEmpty() ? QString() : QStringLiteral(" ")) + r.text;
+            }
+        }
+        EXPECT_EQ(printed, QString::fromUtf8(name)) << name;
+    }
+}
+
+InvoiceData invoiceWithItems(int count)
 {
     InvoiceData invoice = sampleInvoice();
     invoice.items.clear();
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < count; ++i) {
         invoice.items.append(InvoiceItem{QStringLiteral("Item %1").arg(i), 2, 1, 2});
     }
-    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 58);
-    EXPECT_GT(page.contentBottom, page.height);
-    for (const TextRun& r : textRuns(page)) {
-        EXPECT_LT(r.top, page.height);
+    return invoice;
+}
+
+// A receipt taller than 600 mm is never cut: the page grows to hold it and its bottom margin.
+TEST(ReceiptLayout, ContentTallerThanThePageGrowsThePage)
+{
+    for (const int items : {250, 600}) {
+        const PageLayout page = ReceiptBuilder::layoutInvoice(invoiceWithItems(items), 58);
+        EXPECT_GT(page.height, 1700.787) << items;
+        EXPECT_NEAR(page.height, page.contentBottom + mmToPoints(2), 1e-9) << items;
+        EXPECT_TRUE(texts(page).contains(QStringLiteral("TOTAL"))) << items;
+        EXPECT_EQ(texts(page).last(), QStringLiteral("Thank you for your business!")) << items;
+        EXPECT_EQ(texts(page).count(QStringLiteral("Item %1").arg(items - 1)), 1) << items;
     }
-    EXPECT_FALSE(texts(page).contains(QStringLiteral("Thank you for your business!")));
+}
+
+// Past what a PDF page can hold (200 inches) the receipt cannot print: an error names its length.
+TEST(ReceiptLayout, ReceiptLongerThanAPageCanHoldIsAnError)
+{
+    EXPECT_NO_THROW(ReceiptBuilder::layoutInvoice(invoiceWithItems(800), 80));
+    try {
+        ReceiptBuilder::layoutInvoice(invoiceWithItems(1500), 80);
+        FAIL() << "a receipt of 1500 lines laid out";
+    } catch (const AppException& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral(" mm long, longer than the 5080 mm a page can hold")))
+            << qPrintable(e.text());
+    }
 }
 
 TEST(ReceiptLayout, TestPageWithNameFallback)

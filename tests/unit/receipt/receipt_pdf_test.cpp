@@ -48,5 +48,33 @@ TEST(ReceiptPdf, TextIsWrittenInCodePage1252)
     EXPECT_TRUE(pdf.contains("(Caf\\351 \\200)"));
 }
 
+// Runs the standard fonts cannot encode are written with embedded subsets of the faces that
+// cover them; everything else stays in the standard Courier.
+TEST(ReceiptPdf, OtherScriptsAreWrittenWithEmbeddedSubsets)
+{
+    InvoiceData invoice = receipt::test::sampleInvoice();
+    invoice.vendorName = QString::fromUtf8("Καφέ Σπύρος");
+    invoice.customerName = QString::fromUtf8("محمد عبد الله");
+    const QByteArray pdf = ReceiptBuilder::buildPdf(invoice, 80);
+    EXPECT_TRUE(pdf.contains("/BaseFont /Courier-Bold"));
+    EXPECT_TRUE(pdf.contains("/FontFile2"));
+    EXPECT_TRUE(pdf.contains("+NotoSans-Bold"));          // the Greek heading, a subset
+    EXPECT_TRUE(pdf.contains("+NotoSansArabic-Regular")); // the customer's name
+    EXPECT_FALSE(pdf.contains("NotoSansDevanagari"));     // only the faces used
+}
+
+// A receipt taller than 600 mm is written whole on one taller page.
+TEST(ReceiptPdf, LongReceiptGrowsThePage)
+{
+    InvoiceData invoice = receipt::test::sampleInvoice();
+    invoice.items = QList<InvoiceItem>(250, InvoiceItem{QStringLiteral("Tea"), 2, 1, 2});
+    const QString pdf = QString::fromLatin1(ReceiptBuilder::buildPdf(invoice, 80));
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]")).match(pdf);
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(2).toDouble(), 1700.787);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("(TOTAL)")));
+}
+
 } // namespace
 } // namespace korvel

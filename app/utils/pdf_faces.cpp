@@ -1,0 +1,137 @@
+#include "app/utils/pdf_faces.h"
+
+#include "app/fonts/receipt_fonts.h"
+#include "app/utils/text_shaper.h"
+#include "app/utils/win_ansi.h"
+
+#include <QRawFont>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace korvel::receipt {
+namespace {
+
+QStringList clusters(const QString& text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        out.append(text.sliced(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+// One embeddable face and what it covers, read on first use.
+struct Coverage {
+    QString file;
+    std::optional<QRawFont> raw;
+
+    bool covers(const QString& cluster)
+    {
+        if (!raw) {
+            raw.emplace(file, 12, QFont::PreferNoHinting);
+        }
+        for (const char32_t c : cluster.toUcs4()) {
+            if (!raw->supportsCharacter(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+struct Piece {
+    QString text;
+    QString file; // empty: the standard Courier
+};
+
+} // namespace
+
+PdfFaces::PdfFaces(HPDF_Doc doc, HPDF_Font courier, HPDF_Font courierBold)
+    : doc_(doc)
+    , courier_(courier)
+    , courierBold_(courierBold)
+{
+}
+
+HPDF_Font PdfFaces::fontFor(const QString& file)
+{
+    const auto known = fonts_.find(file);
+    if (known != fonts_.end()) {
+        return known->second;
+    }
+    if (!utf8_) {
+        HPDF_UseUTFEncodings(doc_);
+        utf8_ = true;
+    }
+    const char* name = HPDF_LoadTTFontFromFile(doc_, file.toLocal8Bit().constData(), HPDF_TRUE);
+    HPDF_Font font = name != nullptr ? HPDF_GetFont(doc_, name, "UTF-8") : nullptr;
+    fonts_.emplace(file, font);
+    return font;
+}
+
+void PdfFaces::write(HPDF_Page page, double pageHeight, const TextRun& run)
+{
+    const bool bold = run.style.face == Face::courierBold;
+    std::vector<Coverage> faces;
+    for (const QString& file : fonts::embeddableFontFiles(bold)) {
+        faces.push_back(Coverage{file, std::nullopt});
+    }
+    QStringList parts = clusters(run.text);
+    if (run.text.isRightToLeft()) {
+        std::reverse(parts.begin(), parts.end());
+    }
+    std::vector<Piece> pieces;
+    for (const QString& cluster : parts) {
+        QString file;
+        QString text = cluster;
+        if (!standardFontsEncode(cluster)) {
+            const auto face =
+                std::find_if(faces.begin(), faces.end(), [&cluster](Coverage& f) { return f.covers(cluster); });
+            if (face != faces.end()) {
+                file = face->file;
+            } else {
+                text = QStringLiteral("?");
+            }
+        }
+        if (!pieces.empty() && pieces.back().file == file) {
+            pieces.back().text += text;
+        } else {
+            pieces.push_back(Piece{text, file});
+        }
+    }
+    // Each piece takes the share of the run's width the painted line gives it.
+    std::vector<double> widths;
+    double measured = 0;
+    for (const Piece& piece : pieces) {
+        const double width = piece.file.isEmpty() ? static_cast<double>(piece.text.size()) * run.style.charWidth()
+                                                  : ShapedLine(piece.text, run.style, kShapingDpi).width();
+        widths.push_back(width);
+        measured += width;
+    }
+    const double stretch = measured > 0 ? run.width / measured : 1;
+    double x = run.x;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        HPDF_Font font = piece.file.isEmpty() ? nullptr : fontFor(piece.file);
+        const QByteArray bytes = font != nullptr ? piece.text.toUtf8() : toWinAnsi(piece.text);
+        if (font == nullptr) {
+            font = bold ? courierBold_ : courier_;
+        }
+        HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(run.style.size));
+        const double natural = HPDF_Page_TextWidth(page, bytes.constData());
+        const double wanted = widths[i] * stretch;
+        HPDF_Page_SetHorizontalScalling(page, static_cast<HPDF_REAL>(natural > 0 ? 100 * wanted / natural : 100));
+        HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(pageHeight - run.baseline),
+                          bytes.constData());
+        x += wanted;
+    }
+    HPDF_Page_SetHorizontalScalling(page, 100);
+}
+
+} // namespace korvel::receipt
