@@ -42,17 +42,21 @@ GlyphMask renderGlyphMask(const QRawFont& font, quint32 glyph)
     return mask;
 }
 
-const GlyphMask& GlyphMasks::mask(const QString& fontKey, const QRawFont& font, quint32 glyph)
+void GlyphMasks::trimWhenFull()
+{
+    if (masks_.size() >= kMaxMasks) {
+        masks_.clear();
+    }
+}
+
+const GlyphMask& GlyphMasks::mask(const QString& fontKey, quint32 glyph, const std::function<const QRawFont&()>& font)
 {
     const Key key{fontKey, glyph};
     auto found = masks_.constFind(key);
     if (found != masks_.constEnd()) {
         return **found;
     }
-    if (masks_.size() >= kMaxMasks) {
-        masks_.clear();
-    }
-    auto made = std::make_shared<const GlyphMask>(renderGlyphMask(font, glyph));
+    auto made = std::make_shared<const GlyphMask>(renderGlyphMask(font(), glyph));
     return **masks_.insert(key, std::move(made));
 }
 

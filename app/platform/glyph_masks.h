@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,11 +26,13 @@ struct GlyphMask {
 // thread-safe: the painter holds one lock around its use.
 class GlyphMasks {
 public:
-    // fontKey names the font file and size the raw font was made from; the mask is made from
-    // the raw font only when it is not known yet.
-    const GlyphMask& mask(const QString& fontKey, const QRawFont& font, quint32 glyph);
+    // fontKey names the face and size; the raw font is asked for only when the mask is not known
+    // yet. The mask stays where it is until trimWhenFull.
+    const GlyphMask& mask(const QString& fontKey, quint32 glyph, const std::function<const QRawFont&()>& font);
 
-    // Receipts in large scripts could otherwise collect masks without end.
+    // Receipts in large scripts could otherwise collect masks without end: called between
+    // paints, it forgets them all once there are too many.
+    void trimWhenFull();
     static constexpr qsizetype kMaxMasks = 20000;
 
 private:

@@ -38,8 +38,23 @@ GlyphMasks& sharedMasks()
     return masks;
 }
 
-// A raw font of one face and size, made on first use within one paint: font engines belong to
-// the thread that made them, and the worker threads that paint come and go.
+// Which glyph each character of code page 1252 has in the two Courier Prime faces; the same at
+// every size, so learnt once. Guarded by the paint lock.
+std::array<quint32, 256>& knownGlyphs(Face face)
+{
+    static std::array<std::array<quint32, 256>, 2> glyphs = [] {
+        std::array<std::array<quint32, 256>, 2> all{};
+        for (auto& one : all) {
+            one.fill(0xFFFFFFFF);
+        }
+        return all;
+    }();
+    return glyphs[face == Face::courierBold ? 1 : 0];
+}
+
+// A raw font of one face and size, made only when a glyph is not known yet: font engines belong
+// to the thread that made them, the worker threads that paint come and go, and making one costs
+// more than painting a whole receipt from known masks.
 class FaceAtSize {
 public:
     FaceAtSize(Face face, double pixelSize)
@@ -53,9 +68,16 @@ public:
 
     const GlyphMask& mask(GlyphMasks& masks, QChar c)
     {
-        const QRawFont& raw = font();
-        const quint32 glyph = glyphOf(raw, c);
-        return masks.mask(key_, raw, glyph);
+        const char16_t code = c.unicode();
+        if (code < 256 && masks_[code] != nullptr) {
+            return *masks_[code];
+        }
+        const quint32 glyph = glyphOf(c);
+        const GlyphMask& mask = masks.mask(key_, glyph, [this]() -> const QRawFont& { return font(); });
+        if (code < 256) {
+            masks_[code] = &mask;
+        }
+        return mask;
     }
 
 private:
@@ -69,31 +91,27 @@ private:
         return *font_;
     }
 
-    quint32 glyphOf(const QRawFont& raw, QChar c)
+    quint32 glyphOf(QChar c)
     {
         const char16_t code = c.unicode();
-        if (code < glyphs_.size() && glyphs_[code] != kUnknown) {
-            return glyphs_[code];
+        std::array<quint32, 256>& known = knownGlyphs(face_);
+        if (code < known.size() && known[code] != 0xFFFFFFFF) {
+            return known[code];
         }
         quint32 glyph = 0;
         int count = 1;
-        raw.glyphIndexesForChars(&c, 1, &glyph, &count);
-        if (code < glyphs_.size()) {
-            glyphs_[code] = glyph;
+        font().glyphIndexesForChars(&c, 1, &glyph, &count);
+        if (code < known.size()) {
+            known[code] = glyph;
         }
         return glyph;
     }
 
-    static constexpr quint32 kUnknown = 0xFFFFFFFF;
     Face face_;
     double pixelSize_;
     QString key_;
     std::optional<QRawFont> font_;
-    std::array<quint32, 256> glyphs_ = [] {
-        std::array<quint32, 256> all{};
-        all.fill(kUnknown);
-        return all;
-    }();
+    std::array<const GlyphMask*, 256> masks_{}; // within one paint
 };
 
 class Canvas {
@@ -198,7 +216,8 @@ public:
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const GlyphMask& mask = sharedMasks().mask(key, font, indexes[i]);
+                const GlyphMask& mask =
+                    sharedMasks().mask(key, indexes[i], [&font]() -> const QRawFont& { return font; });
                 canvas_.blend(mask, static_cast<int>(std::lround(left + positions[i].x())),
                               static_cast<int>(std::lround(baseline + positions[i].y())));
             }
@@ -251,6 +270,7 @@ PaintedReceipt paintReceipt(const PageLayout& page, int dpi)
     out.bgra.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0xFF);
 
     const std::lock_guard<std::mutex> lock(paintLock());
+    sharedMasks().trimWhenFull();
     Painter painter(out, scale);
     for (const PlacedBlock& block : page.blocks) {
         std::visit([&painter](const auto& b) { painter.paint(b); }, block);
