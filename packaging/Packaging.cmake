@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 if(UNIX AND NOT APPLE)
+  # Debian's hardening: the dynamic relocations resolved at start and then made read-only.
+  target_link_options(korvel-print PRIVATE -Wl,-z,relro -Wl,-z,now)
   set(KORVEL_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvel-print")
   set(linux ${CMAKE_CURRENT_LIST_DIR}/linux)
   # The unit names the installed program, so it is made when installing, for the prefix in
