@@ -12,7 +12,9 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <exception>
 
 namespace korvel {
@@ -200,6 +202,10 @@ QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerNam
     args.emplace("widthPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->width)));
     args.emplace("heightPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->rows)));
     args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(kPrintDpi)));
+    // The host follows the job until the spooler finishes it, and gives it up in time to say
+    // so before this call stops waiting.
+    args.emplace("deadlineMs", printer::ChannelValue(static_cast<std::int32_t>(
+                                   std::min<std::chrono::milliseconds::rep>(deadline.count(), INT_MAX))));
 
     std::optional<printer::ChannelReply> reply;
     try {

@@ -1,8 +1,11 @@
 #include "printer_channel.h"
 
+#include "job_follower.h"
 #include "printer_list.h"
 #include "printer_thread.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -36,8 +39,43 @@ const std::int32_t* positiveInt32(const ChannelValue* value)
     return i != nullptr && *i > 0 ? i : nullptr;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How long the caller waits for the reply: its "deadlineMs", or the application's own
+// 30 seconds for a caller that does not say.
+std::chrono::milliseconds callerDeadline(const ChannelMap& map)
+{
+    const ChannelValue* value = find(map, "deadlineMs");
+    const std::int32_t* ms = value != nullptr ? positiveInt32(value) : nullptr;
+    return std::chrono::milliseconds(ms != nullptr ? *ms : 30000);
+}
+
+// Following stops early enough for the cancel and the reply to reach the caller
+// before it gives up: a tenth of its time, at least 50 ms and at most a second.
+Clock::time_point followUntil(Clock::time_point start, std::chrono::milliseconds deadline)
+{
+    const auto margin = std::clamp(deadline / 10, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
+    return start + std::max(deadline - margin, std::chrono::milliseconds(0));
+}
+
+// The bytes are with the spooler: the reply waits for the spooler's verdict.
+ChannelReply followed(PrinterSystem& system, const std::string& printerName, int jobId, const char* code,
+                      const char* prefix, Clock::time_point until, std::chrono::milliseconds deadline)
+{
+    if (jobId == 0) {
+        return ChannelReply::success(true);
+    }
+    const std::unique_ptr<SpoolerJob> job = system.watchJob(printerName, jobId);
+    const FollowResult result = FollowJob(*job, until, deadline);
+    if (result.completed) {
+        return ChannelReply::success(true);
+    }
+    return ChannelReply::error(code, prefix + result.errorText);
+}
+
 ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
 {
+    const Clock::time_point start = Clock::now();
     const ChannelMap* map = args.as<ChannelMap>();
     if (map == nullptr) {
         return ChannelReply::error("INVALID_ARGS", "Expected map");
@@ -64,16 +102,20 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
         return ChannelReply::error("INVALID_PIXELS", "pixels buffer too small");
     }
 
+    const std::chrono::milliseconds deadline = callerDeadline(*map);
+    const Clock::time_point until = followUntil(start, deadline);
+
     std::string errorText;
     bool switchToEscPos = false;
-    if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos, errorText)) {
-        return ChannelReply::success(true);
+    int jobId = 0;
+    if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos, errorText, jobId)) {
+        return followed(system, *name, jobId, "GDI_FAILED", "", until, deadline);
     }
     if (!switchToEscPos) {
         return ChannelReply::error("GDI_FAILED", errorText);
     }
-    if (system.printEscPos(*name, pixels->data(), *width, *height, errorText)) {
-        return ChannelReply::success(true);
+    if (system.printEscPos(*name, pixels->data(), *width, *height, errorText, jobId)) {
+        return followed(system, *name, jobId, "PRINT_FAILED", "EscPos: ", until, deadline);
     }
     return ChannelReply::error("PRINT_FAILED", errorText);
 }
@@ -151,6 +193,11 @@ void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback on
 PrinterListResult ListPrinters()
 {
     return MakeOsPrinterSystem()->listPrinters();
+}
+
+PrinterState QueryPrinterState(const std::string& printerName)
+{
+    return MakeOsPrinterSystem()->printerState(printerName);
 }
 
 } // namespace korvel::printer

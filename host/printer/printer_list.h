@@ -10,4 +10,8 @@ namespace korvel::printer {
 // Names in the OS's order; ok is false (with errorText) when the OS listing failed.
 PrinterListResult ListPrinters();
 
+// What keeps the named printer from printing now (offline, paused, out of paper, a
+// stopped queue), as the spooler last heard from it.
+PrinterState QueryPrinterState(const std::string& printerName);
+
 } // namespace korvel::printer

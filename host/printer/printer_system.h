@@ -4,6 +4,9 @@
 // platform (win32/: spooler and GDI; cups/: libcups), chosen by CMake; tests hand
 // the channel a fake so every reply can be reached without a printer.
 
+#include "printer_state.h"
+#include "spooler_job.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,13 +28,20 @@ public:
 
     // The driver page: one page of the image's own size at dpi. Sets switchToEscPos
     // (and returns false) only when the driver cannot take a page that long.
-    // printerName is UTF-8; a Windows implementation converts it to UTF-16.
+    // printerName is UTF-8; a Windows implementation converts it to UTF-16. True means
+    // the spooler took the job, whose id goes to jobId (0 when it gave none).
     virtual bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                                 int dpi, bool& switchToEscPos, std::string& errorText) = 0;
+                                 int dpi, bool& switchToEscPos, std::string& errorText, int& jobId) = 0;
 
     // The same pixels as ESC/POS raster bands in a RAW job.
     virtual bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                             std::string& errorText) = 0;
+                             std::string& errorText, int& jobId) = 0;
+
+    // A job handed over by one of the print methods, to follow it to its end. Never null.
+    virtual std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) = 0;
+
+    // What keeps the printer from printing now, if anything.
+    virtual PrinterState printerState(const std::string& printerName) = 0;
 };
 
 // The platform's own printing (Windows spooler and GDI, or CUPS).

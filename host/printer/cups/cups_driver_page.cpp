@@ -78,9 +78,10 @@ void convertRow(const std::uint8_t* bgra, int widthPx, bool oneBit, std::vector<
 } // namespace
 
 bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool& switchToEscPos, std::string& errorText)
+                         bool& switchToEscPos, std::string& errorText, int& jobId)
 {
     switchToEscPos = false;
+    jobId = 0;
     CupsError error;
     const std::unique_ptr<cups_dest_t, DestDeleter> dest(OpenCupsQueue(printerName, error));
     if (!dest) {
@@ -163,6 +164,7 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
         errorText = failure("cupsFinishDocument", LastCupsError());
         return false;
     }
+    jobId = job;
     return true;
 }
 

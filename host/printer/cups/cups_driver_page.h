@@ -11,6 +11,6 @@
 namespace korvel::printer {
 
 bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool& switchToEscPos, std::string& errorText);
+                         bool& switchToEscPos, std::string& errorText, int& jobId);
 
 } // namespace korvel::printer

@@ -1,6 +1,7 @@
 #include "host/printer/printer_system.h"
 
 #include "cups_driver_page.h"
+#include "cups_job.h"
 #include "cups_queue.h"
 #include "cups_raw_spooler.h"
 #include "host/printer/raster_print_escpos.h"
@@ -37,17 +38,26 @@ public:
     }
 
     bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool& switchToEscPos, std::string& errorText) override
+                         bool& switchToEscPos, std::string& errorText, int& jobId) override
     {
-        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText);
+        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText, jobId);
     }
 
     bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                     std::string& errorText) override
+                     std::string& errorText, int& jobId) override
     {
         CupsRawSpooler spooler;
-        return RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        jobId = ok ? spooler.handedOverJob() : 0;
+        return ok;
     }
+
+    std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) override
+    {
+        return std::make_unique<CupsSpoolerJob>(printerName, jobId);
+    }
+
+    PrinterState printerState(const std::string& printerName) override { return CupsPrinterState(printerName); }
 };
 
 } // namespace

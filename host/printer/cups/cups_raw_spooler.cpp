@@ -67,6 +67,8 @@ void CupsRawSpooler::endDoc()
 {
     if (documentOpen_) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, printerName_.c_str());
+        // Even a refused finish leaves a job behind: following it tells what became of it.
+        handedOverJob_ = jobId_;
         documentOpen_ = false;
     }
     jobId_ = 0;

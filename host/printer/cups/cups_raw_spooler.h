@@ -20,12 +20,15 @@ public:
     void close() override;
     unsigned long lastError() const override { return lastError_; }
     std::string lastErrorText() const override { return lastErrorText_; }
+    // The job whose document the last endDoc finished, 0 when none was.
+    int handedOverJob() const { return handedOverJob_; }
 
 private:
     void takeCupsError();
 
     std::string printerName_;
     int jobId_ = 0;
+    int handedOverJob_ = 0;
     bool documentOpen_ = false;
     unsigned long lastError_ = 0;
     std::string lastErrorText_;

@@ -85,6 +85,7 @@ int WinGdiDevice::startDoc(const std::string& docName)
     info.lpszDatatype = nullptr;
     info.fwType = 0;
     const int result = StartDocW(dc_, &info);
+    jobId_ = result > 0 ? result : 0;
     if (result <= 0) {
         lastError_ = GetLastError();
     }

@@ -29,6 +29,8 @@ public:
     int endDoc() override;
     void deleteDC() override;
     unsigned long lastError() const override { return lastError_; }
+    // The spooler's id of the job StartDoc made; 0 before one was made.
+    int jobId() const { return jobId_; }
 
 private:
     DEVMODEW* devMode() { return reinterpret_cast<DEVMODEW*>(devMode_.data()); }
@@ -37,6 +39,7 @@ private:
     HANDLE printer_ = nullptr;
     std::vector<std::uint8_t> devMode_;
     HDC dc_ = nullptr;
+    int jobId_ = 0;
     unsigned long lastError_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "host/printer/raster_print_gdi.h"
 #include "win_gdi_device.h"
 #include "win_raw_spooler.h"
+#include "win_spooler_job.h"
 #include "win_strings.h"
 
 #include <windows.h>
@@ -41,17 +42,31 @@ public:
     }
 
     bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool& switchToEscPos, std::string& errorText) override
+                         bool& switchToEscPos, std::string& errorText, int& jobId) override
     {
         WinGdiDevice device;
-        return RasterPrintGdi(device, printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText);
+        const bool ok = RasterPrintGdi(device, printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText);
+        jobId = ok ? device.jobId() : 0;
+        return ok;
     }
 
     bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                     std::string& errorText) override
+                     std::string& errorText, int& jobId) override
     {
         WinRawSpooler spooler;
-        return RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        jobId = ok ? spooler.jobId() : 0;
+        return ok;
+    }
+
+    std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) override
+    {
+        return std::make_unique<WinSpoolerJob>(printerName, jobId);
+    }
+
+    PrinterState printerState(const std::string& printerName) override
+    {
+        return win::ReadPrinterState(WinPrinterLook(printerName));
     }
 };
 

@@ -35,7 +35,8 @@ bool WinRawSpooler::startDoc(const std::string& docName)
     info.pDocName = name.data();
     info.pOutputFile = nullptr;
     info.pDatatype = rawType;
-    if (StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info)) == 0) {
+    jobId_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+    if (jobId_ == 0) {
         lastError_ = GetLastError();
         return false;
     }

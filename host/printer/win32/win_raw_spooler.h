@@ -19,10 +19,13 @@ public:
     void endDoc() override;
     void close() override;
     unsigned long lastError() const override { return lastError_; }
+    // The spooler's id of the job StartDocPrinter made; 0 before one was made.
+    int jobId() const { return static_cast<int>(jobId_); }
 
 private:
     HANDLE printer_ = nullptr;
     bool docStarted_ = false;
+    DWORD jobId_ = 0;
     unsigned long lastError_ = 0;
 };
 

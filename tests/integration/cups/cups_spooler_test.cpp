@@ -111,9 +111,10 @@ TEST_F(CupsTest, UnknownDisabledAndRejectingQueuesFailWithTheirMessages)
 
     // The ESC/POS path alone reports the same causes with its own prefix.
     std::string error;
-    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("no-such-queue", pixels.data(), 16, 16, error));
+    int job = 0;
+    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("no-such-queue", pixels.data(), 16, 16, error, job));
     EXPECT_EQ(error.rfind("EscPos: OpenPrinter failed (err=1030)", 0), 0u) << error;
-    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("disabled", pixels.data(), 16, 16, error));
+    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("disabled", pixels.data(), 16, 16, error, job));
     EXPECT_EQ(error.rfind("EscPos: OpenPrinter failed (err=1286)", 0), 0u) << error;
 }
 
@@ -125,7 +126,9 @@ TEST_F(CupsTest, QueuesThatTakeNoPwgRasterAskForTheEscPosPath)
     for (const char* queue : {"capture", "raw-queue"}) {
         bool switchToEscPos = false;
         std::string error;
-        EXPECT_FALSE(MakeOsPrinterSystem()->printDriverPage(queue, pixels.data(), 8, 8, 203, switchToEscPos, error));
+        int job = 0;
+        EXPECT_FALSE(
+            MakeOsPrinterSystem()->printDriverPage(queue, pixels.data(), 8, 8, 203, switchToEscPos, error, job));
         EXPECT_TRUE(switchToEscPos) << queue;
         EXPECT_EQ(error, "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster") << queue;
     }
@@ -158,9 +161,11 @@ TEST_F(DriverlessTest, ThePwgPageArrivesWithTheImagesSizeResolutionAndPixels)
     // The driver page itself, so a silent fallback to ESC/POS cannot pass for it.
     bool switchToEscPos = true;
     std::string error;
+    int job = 0;
     ASSERT_TRUE(
-        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error))
+        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error, job))
         << error;
+    EXPECT_GT(job, 0);
     EXPECT_FALSE(switchToEscPos);
     ASSERT_EQ(cups->waitForJobs("roll"), IPP_JSTATE_COMPLETED);
 
@@ -202,8 +207,9 @@ TEST_F(DriverlessTest, AnImageLongerThanTheLongestMediaGoesTheEscPosWay)
     const auto pixels = test::patternImage(width, height);
     bool switchToEscPos = false;
     std::string error;
+    int job = 0;
     EXPECT_FALSE(
-        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error));
+        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error, job));
     EXPECT_TRUE(switchToEscPos);
     EXPECT_EQ(error, "CUPS media length(30000) < image length(31281): switching to ESC/POS raster");
 

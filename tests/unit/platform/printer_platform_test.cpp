@@ -55,8 +55,11 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
     ASSERT_EQ(host->calls, 1);
     EXPECT_EQ(host->method, "rasterPrint");
     const printer::ChannelMap& args = host->argMap();
-    ASSERT_EQ(args.size(), 5u);
+    ASSERT_EQ(args.size(), 6u);
     ASSERT_TRUE(args.at("printerName").is<std::string>());
+    // The host follows the job only as long as the caller waits for the reply.
+    ASSERT_TRUE(args.at("deadlineMs").is<std::int32_t>());
+    EXPECT_EQ(*args.at("deadlineMs").as<std::int32_t>(), 30000);
     EXPECT_EQ(*args.at("printerName").as<std::string>(), "Kitchen TM-T20");
     // Sizes go as 32-bit integers, the only integer kind the host accepts for them.
     ASSERT_TRUE(args.at("widthPx").is<std::int32_t>());
@@ -289,8 +292,9 @@ public:
 
     printer::PrinterListResult listPrinters() override { return {true, {"Fake"}, {}}; }
     bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool&, std::string&) override
+                         bool&, std::string&, int& jobId) override
     {
+        jobId = 0; // a spooler that gives no job id: nothing to follow
         const std::lock_guard lock(seen_->mutex);
         seen_->name = printerName;
         seen_->width = widthPx;
@@ -299,11 +303,17 @@ public:
         seen_->firstRow.assign(bgra, bgra + static_cast<size_t>(widthPx) * 4);
         return true;
     }
-    bool printEscPos(const std::string&, const std::uint8_t*, int, int, std::string& errorText) override
+    bool printEscPos(const std::string&, const std::uint8_t*, int, int, std::string& errorText, int&) override
     {
         errorText = "unexpected";
         return false;
     }
+    std::unique_ptr<printer::SpoolerJob> watchJob(const std::string&, int) override
+    {
+        ADD_FAILURE() << "no job was handed over";
+        return nullptr;
+    }
+    printer::PrinterState printerState(const std::string&) override { return {}; }
 
 private:
     std::shared_ptr<Seen> seen_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_spooler_job.h"
 #include "host/printer/printer_system.h"
 
 #include <functional>
@@ -18,6 +19,10 @@ public:
     bool escPosOk = true;
     std::string escPosError;
     std::function<void()> onPrint; // runs inside printDriverPage
+    int jobId = 0;                 // what a successful print reports as its job
+    std::shared_ptr<FakeSpoolerJob> job = std::make_shared<FakeSpoolerJob>();
+    PrinterState state;
+    int watchedJob = 0;
 
     std::vector<std::string> calls;
     std::string printerName;
@@ -31,8 +36,9 @@ public:
         return list;
     }
     bool printDriverPage(const std::string& name, const std::uint8_t* bgra, int w, int h, int d, bool& switchToEscPos,
-                         std::string& errorText) override
+                         std::string& errorText, int& spooledJob) override
     {
+        spooledJob = driverOk ? jobId : 0;
         calls.push_back("driver");
         printerName = name, pixels = bgra, width = w, height = h, dpi = d;
         if (onPrint) {
@@ -42,8 +48,10 @@ public:
         errorText = driverError;
         return driverOk;
     }
-    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h, std::string& errorText) override
+    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h, std::string& errorText,
+                     int& spooledJob) override
     {
+        spooledJob = escPosOk ? jobId : 0;
         calls.push_back("escpos");
         printerName = name, pixels = bgra, width = w, height = h;
         errorSeenByEscPos = errorText;
@@ -52,6 +60,13 @@ public:
         }
         return escPosOk;
     }
+    std::unique_ptr<SpoolerJob> watchJob(const std::string&, int id) override
+    {
+        calls.push_back("watch");
+        watchedJob = id;
+        return std::make_unique<SharedSpoolerJob>(job);
+    }
+    PrinterState printerState(const std::string&) override { return state; }
 };
 
 } // namespace korvel::printer::test

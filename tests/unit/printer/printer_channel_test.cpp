@@ -137,6 +137,47 @@ TEST(HandlePrinterCall, FallsBackToEscPosOnlyWhenTheDriverPageIsTooShort)
     }
 }
 
+TEST(HandlePrinterCall, APrintIsDoneOnlyWhenTheSpoolerFinishedItsJob)
+{
+    struct Case {
+        const char* name;
+        bool escPos; // the driver page asks for the ESC/POS path
+        JobSnapshot look;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"driver page completed", false, test::seen(JobStage::Completed), "true"},
+        {"driver page aborted", false, test::seen(JobStage::Aborted, "Unable to open print file"),
+         "GDI_FAILED:Job aborted by the spooler: Unable to open print file"},
+        {"raw job completed", true, test::seen(JobStage::Completed), "true"},
+        {"raw job behind an offline printer", true, test::seen(JobStage::Waiting, "", PrinterProblem::Offline),
+         "PRINT_FAILED:EscPos: Printer is offline; the job was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinterSystem system;
+        system.driverOk = !c.escPos;
+        system.driverSwitch = c.escPos;
+        system.jobId = 42;
+        system.job->looks = {c.look};
+        const ChannelReply reply = HandlePrinterCall("rasterPrint", validArgs(), system);
+        EXPECT_EQ(system.calls.back(), "watch");
+        EXPECT_EQ(system.watchedJob, 42);
+        EXPECT_EQ(reply.isSuccess() ? std::string("true") : reply.code + ":" + reply.message, c.reply);
+    }
+
+    // A job still waiting when the caller's time is up is taken back before the reply.
+    FakePrinterSystem held;
+    held.jobId = 7;
+    held.job->looks = {test::seen(JobStage::Held)};
+    const ChannelReply reply =
+        HandlePrinterCall("rasterPrint", with(validArgs(), "deadlineMs", std::int32_t{300}), held);
+    ASSERT_TRUE(reply.isError());
+    EXPECT_EQ(reply.code + ":" + reply.message,
+              "GDI_FAILED:Job not finished within 300 ms (held in the queue); the job was cancelled");
+    EXPECT_EQ(held.job->cancelled, 1);
+}
+
 TEST(HandlePrinterCall, ListPrintersRepliesNamesInOrderOrEnumFailed)
 {
     FakePrinterSystem system;
