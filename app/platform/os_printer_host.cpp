@@ -16,4 +16,9 @@ printer::PrinterListResult OsPrinterHost::listPrinters()
     return printer::ListPrinters();
 }
 
+printer::PrinterState OsPrinterHost::printerState(const std::string& printerName)
+{
+    return printer::QueryPrinterState(printerName);
+}
+
 } // namespace korvel

@@ -26,6 +26,9 @@ public:
 
     // The printers the operating system knows. May block; never called on the main loop.
     virtual printer::PrinterListResult listPrinters() = 0;
+
+    // What keeps the named printer from printing now. May block; never called on the main loop.
+    virtual printer::PrinterState printerState(const std::string& printerName) = 0;
 };
 
 // The in-process printer channel of the host and the OS listing (CUPS, or the Windows spooler).
@@ -34,6 +37,7 @@ public:
     void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
                 StillWanted stillWanted) override;
     printer::PrinterListResult listPrinters() override;
+    printer::PrinterState printerState(const std::string& printerName) override;
 };
 
 } // namespace korvel

@@ -254,6 +254,19 @@ printer::ChannelBytes PrinterPlatform::rgbaToBgra_(const std::uint8_t* rgba, int
     return rgbaToBgra(rgba, width, rows);
 }
 
+QCoro::Task<QString> PrinterPlatform::printerProblem(QString printerName)
+{
+    QFuture<QString> asking = QtConcurrent::run([host = currentHost(), name = printerName.toStdString()] {
+        try {
+            return QString::fromStdString(printer::DescribeProblem(host->printerState(name)));
+        } catch (const std::exception&) {
+            return QString();
+        }
+    });
+    QString problem = co_await asking;
+    co_return problem;
+}
+
 QCoro::Task<QList<PrinterDevice>> PrinterPlatform::windowsPrinters_()
 {
     QFuture<printer::PrinterListResult> listing = QtConcurrent::run([host = currentHost()] {

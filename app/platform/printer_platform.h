@@ -33,6 +33,9 @@ public:
     static QCoro::Task<PrintResult> printTest(QString printerName, QString displayName, int paperWidthMm);
     // Never fails: a failing listing gives an empty list.
     static QCoro::Task<QList<PrinterDevice>> getDevices();
+    // What keeps the printer from printing now, in plain words ("Printer is offline"); empty when
+    // nothing does or the spooler cannot tell. Never fails.
+    static QCoro::Task<QString> printerProblem(QString printerName);
 
     // The host every operation talks to; the host's own unless one was installed. Returns the
     // one it replaces; passing null goes back to the host's own.

@@ -6,13 +6,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace korvel {
 
-DeviceTile::DeviceTile(PrinterDevice device, bool selected, QWidget* parent)
+DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& problem, QWidget* parent)
     : QFrame(parent)
     , device_(std::move(device))
     , selected_(selected)
+    , problem_(problem)
 {
     setObjectName(QStringLiteral("deviceTile"));
     setProperty("selected", selected);
@@ -34,7 +36,20 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, QWidget* parent)
     if (selected) {
         theme::setTextColor(name, theme::primary);
     }
-    row->addWidget(name, 1);
+    if (problem_.isEmpty()) {
+        row->addWidget(name, 1);
+    } else {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(name);
+        auto* state = new QLabel(problem_, this);
+        state->setObjectName(QStringLiteral("deviceProblem"));
+        state->setWordWrap(true);
+        theme::setPointSize(state, 13);
+        theme::setTextColor(state, theme::error);
+        column->addWidget(state);
+        row->addLayout(column, 1);
+    }
     if (selected) {
         row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_DialogApplyButton), 20, this));
     }

@@ -11,11 +11,13 @@ namespace korvel {
 class DeviceTile : public QFrame {
     Q_OBJECT
 public:
-    DeviceTile(PrinterDevice device, bool selected, QWidget* parent = nullptr);
+    // problem: what keeps the printer from printing, shown under its name; empty for none.
+    DeviceTile(PrinterDevice device, bool selected, const QString& problem = {}, QWidget* parent = nullptr);
 
     const PrinterDevice& device() const { return device_; }
     bool isSelected() const { return selected_; }
     QString nameText() const;
+    QString problemText() const { return problem_; }
 
 Q_SIGNALS:
     void tapped(const korvel::PrinterDevice& device);
@@ -27,6 +29,7 @@ protected:
 private:
     PrinterDevice device_;
     bool selected_;
+    QString problem_;
 };
 
 } // namespace korvel

@@ -98,6 +98,33 @@ bool HomeScreen::showsSetupView() const
     return body_->currentWidget() == setup_;
 }
 
+void HomeScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    detach(checkPrinter_(this), QStringLiteral("Reading the printer's state"));
+}
+
+// The chosen printer's state, so the shop sees an offline or paperless printer before a
+// receipt is lost on it: read whenever the screen shows and after every finished job.
+QCoro::Task<void> HomeScreen::checkPrinter_(QPointer<HomeScreen> self)
+{
+    const auto& printer = self->ctx_.settings.printer();
+    if (!printer || !self->ctx_.printers.printerProblem) {
+        self->printer_->setProblem(QString());
+        co_return;
+    }
+    const QString address = printer->address;
+    const QString problem = co_await self->ctx_.printers.printerProblem(address);
+    if (!self) {
+        co_return;
+    }
+    const auto& now = self->ctx_.settings.printer();
+    if (now && now->address == address) {
+        self->printer_->setProblem(problem);
+    }
+    Q_EMIT self->printerChecked();
+}
+
 void HomeScreen::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
@@ -204,6 +231,12 @@ void HomeScreen::rebuild_()
     printer_->refresh();
     lastJob_->setJob(ctx_.manager.lastJob());
     count_->setCount(ctx_.manager.printCount());
+    const PrintJobPtr& job = ctx_.manager.lastJob();
+    const bool finished = job && (job->status == PrintJobStatus::done || job->status == PrintJobStatus::failed);
+    if (finished && job != checkedAfter_) {
+        checkedAfter_ = job;
+        detach(checkPrinter_(this), QStringLiteral("Reading the printer's state"));
+    }
 }
 
 } // namespace korvel

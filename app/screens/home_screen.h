@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/print_job.h"
 #include "app/screens/screen_context.h"
 #include "app/screens/update_offer.h"
 
@@ -50,16 +51,20 @@ public:
 Q_SIGNALS:
     // The service start after the first frame is over.
     void ready();
+    // The chosen printer's state has been read again.
+    void printerChecked();
     // The start-up update check is over, whatever it found.
     void updateCheckEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     static QCoro::Task<void> init_(QPointer<HomeScreen> self);
     static QCoro::Task<void> checkForUpdate_(QPointer<HomeScreen> self);
     static QCoro::Task<void> openSettingsHandler_(QPointer<HomeScreen> self);
+    static QCoro::Task<void> checkPrinter_(QPointer<HomeScreen> self);
     void dismissBanner_();
     void startUpdate_();
     // Opens a settings route; when it closes, the service picks up what changed.
@@ -69,6 +74,8 @@ private:
     ScreenContext ctx_;
     std::optional<OfferedUpdate> update_;
     bool started_ = false;
+    // The last finished job the printer's state was read after.
+    PrintJobPtr checkedAfter_;
 
     TopBar* topBar_;
     QToolButton* minimize_;

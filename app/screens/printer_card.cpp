@@ -16,6 +16,7 @@ PrinterCard::PrinterCard(SettingsService& settings, QWidget* parent)
     , settings_(settings)
     , title_(new QLabel(this))
     , subtitle_(new QLabel(this))
+    , problem_(new QLabel(this))
 {
     setObjectName(QStringLiteral("printerCard"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -34,8 +35,14 @@ PrinterCard::PrinterCard(SettingsService& settings, QWidget* parent)
     subtitle_->setObjectName(QStringLiteral("printerSubtitle"));
     theme::setPointSize(subtitle_, 13);
     theme::setTextColor(subtitle_, theme::grey);
+    problem_->setObjectName(QStringLiteral("printerProblem"));
+    theme::setPointSize(problem_, 13);
+    theme::setTextColor(problem_, theme::error);
+    problem_->setWordWrap(true);
+    problem_->hide();
     column->addWidget(title_);
     column->addWidget(subtitle_);
+    column->addWidget(problem_);
     row->addLayout(column, 1);
     row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_ArrowForward), 18, this));
     refresh();
@@ -62,6 +69,17 @@ QString PrinterCard::titleText() const
 QString PrinterCard::subtitleText() const
 {
     return subtitle_->text();
+}
+
+void PrinterCard::setProblem(const QString& problem)
+{
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
+}
+
+QString PrinterCard::problemText() const
+{
+    return problem_->text();
 }
 
 void PrinterCard::mouseReleaseEvent(QMouseEvent* event)

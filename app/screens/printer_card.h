@@ -17,6 +17,9 @@ public:
     void refresh();
     QString titleText() const;
     QString subtitleText() const;
+    // A line in the error colour saying what keeps the printer from printing; hidden when empty.
+    void setProblem(const QString& problem);
+    QString problemText() const;
 
 Q_SIGNALS:
     void tapped();
@@ -29,6 +32,7 @@ private:
     SettingsService& settings_;
     QLabel* title_;
     QLabel* subtitle_;
+    QLabel* problem_;
 };
 
 } // namespace korvel

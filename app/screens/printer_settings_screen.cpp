@@ -230,14 +230,36 @@ QCoro::Task<void> PrinterSettingsScreen::startScan_(QPointer<PrinterSettingsScre
     }
     self->rebuild_();
     Q_EMIT self->scanEnded();
+    detach(checkPrinter_(self), QStringLiteral("Reading the printer's state"));
+}
+
+// The chosen printer's state, read when the list shows, when a printer is chosen and after a
+// test print, so an offline or paperless printer is seen before a receipt is lost on it.
+QCoro::Task<void> PrinterSettingsScreen::checkPrinter_(QPointer<PrinterSettingsScreen> self)
+{
+    if (!self->selectedAddress_ || !self->ctx_.printers.printerProblem) {
+        co_return;
+    }
+    const QString address = *self->selectedAddress_;
+    const QString problem = co_await self->ctx_.printers.printerProblem(address);
+    if (!self || self->selectedAddress_ != address) {
+        co_return;
+    }
+    if (self->selectedProblem_ != problem) {
+        self->selectedProblem_ = problem;
+        self->rebuild_();
+    }
+    Q_EMIT self->printerChecked();
 }
 
 void PrinterSettingsScreen::select_(const PrinterDevice& device)
 {
     selectedAddress_ = device.address;
     selectedName_ = device.name;
+    selectedProblem_.clear();
     testResult_.reset();
     rebuild_();
+    detach(checkPrinter_(this), QStringLiteral("Reading the printer's state"));
 }
 
 QCoro::Task<void> PrinterSettingsScreen::save_(QPointer<PrinterSettingsScreen> self)
@@ -296,6 +318,7 @@ QCoro::Task<void> PrinterSettingsScreen::testPrint_(QPointer<PrinterSettingsScre
     self->testing_ = false;
     self->rebuild_();
     Q_EMIT self->testEnded();
+    detach(checkPrinter_(self), QStringLiteral("Reading the printer's state"));
 }
 
 void PrinterSettingsScreen::rebuild_()
@@ -352,7 +375,8 @@ void PrinterSettingsScreen::rebuildList_()
         delete item;
     }
     for (const PrinterDevice& device : devices_) {
-        auto* tile = new DeviceTile(device, selectedAddress_ == device.address, list_);
+        const bool selected = selectedAddress_ == device.address;
+        auto* tile = new DeviceTile(device, selected, selected ? selectedProblem_ : QString(), list_);
         connect(tile, &DeviceTile::tapped, this, &PrinterSettingsScreen::select_);
         listColumn_->addWidget(tile);
     }

@@ -39,6 +39,7 @@ public:
     bool isScanning() const { return scanning_; }
     bool isTesting() const { return testing_; }
     const std::optional<QString>& selectedAddress() const { return selectedAddress_; }
+    const QString& selectedProblem() const { return selectedProblem_; }
     PaperWidth paperWidth() const { return width_; }
     TopBar* topBar() const { return topBar_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -55,12 +56,15 @@ public:
 Q_SIGNALS:
     void scanEnded();
     void testEnded();
+    // The chosen printer's state has been read again.
+    void printerChecked();
     void saved();
 
 private:
     static QCoro::Task<void> startScan_(QPointer<PrinterSettingsScreen> self);
     static QCoro::Task<void> save_(QPointer<PrinterSettingsScreen> self);
     static QCoro::Task<void> testPrint_(QPointer<PrinterSettingsScreen> self);
+    static QCoro::Task<void> checkPrinter_(QPointer<PrinterSettingsScreen> self);
     void select_(const PrinterDevice& device);
     void rebuild_();
     void rebuildList_();
@@ -72,6 +76,7 @@ private:
     std::optional<QString> scanMessage_;
     std::optional<QString> selectedAddress_;
     std::optional<QString> selectedName_;
+    QString selectedProblem_;
     PaperWidth width_ = PaperWidth::mm80;
     bool testing_ = false;
     std::optional<PrintResult> testResult_;

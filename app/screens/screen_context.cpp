@@ -8,7 +8,7 @@ namespace korvel {
 
 PrinterAccess PrinterAccess::platform()
 {
-    return PrinterAccess{&PrinterPlatform::getDevices, &PrinterPlatform::printTest};
+    return PrinterAccess{&PrinterPlatform::getDevices, &PrinterPlatform::printTest, &PrinterPlatform::printerProblem};
 }
 
 namespace {

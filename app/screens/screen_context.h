@@ -25,6 +25,8 @@ class WindowControl;
 struct PrinterAccess {
     std::function<QCoro::Task<QList<PrinterDevice>>()> getDevices;
     std::function<QCoro::Task<PrintResult>(QString printerName, QString displayName, int paperWidthMm)> printTest;
+    // What keeps a printer from printing now, in plain words; empty when nothing does. Optional.
+    std::function<QCoro::Task<QString>(QString printerName)> printerProblem;
 
     static PrinterAccess platform();
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What stops a printer from printing, as both spoolers report it: CUPS through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One job handed to the spooler, as the follower sees it: where it stands, and a way

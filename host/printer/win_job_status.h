@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Windows spooler's job and printer status bits (JOB_INFO_1/2 Status,

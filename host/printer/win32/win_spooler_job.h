@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A job in the Windows spooler followed through GetJob (JOB_INFO_1) and its printer's

@@ -36,6 +36,7 @@ Spooler& sharedSpooler()
             try {
                 s.cups = std::make_unique<PrivateCups>();
                 s.captureDevice = s.cups->addCaptureQueue("capture");
+                s.cups->addConditionQueue("no-paper", "media-empty");
             } catch (const std::exception& e) {
                 s.cups.reset();
                 s.failure = e.what();
@@ -62,7 +63,7 @@ protected:
 
         // The child inherits CUPS_SERVER, so its printer channel talks to the private spooler.
         bg.setLoggedIn(backend.baseUrl(), QString::fromLatin1(kToken), port);
-        bg.setPrinter(QStringLiteral("capture"));
+        bg.setPrinter(printerQueue);
         bg.start();
         ASSERT_EQ(bg.waitForEvent("serverStatus", [](const Json& d) { return d.value("running", false); }), 0)
             << qPrintable(bg.diagnostics());
@@ -92,6 +93,7 @@ protected:
         return result;
     }
 
+    QString printerQueue = QStringLiteral("capture");
     Spooler* spooler = nullptr;
     FakeBillingBackend backend;
     BackgroundProcess bg;
@@ -141,6 +143,26 @@ TEST_F(BackgroundPrintTest, HttpPrintOfAMissingRecordFailsAtTheFetch)
     for (const Json& event : bg.events()) {
         EXPECT_EQ(event.dump().find(kToken), std::string::npos);
     }
+}
+
+class PaperlessPrinterTest : public BackgroundPrintTest {
+protected:
+    PaperlessPrinterTest() { printerQueue = QStringLiteral("no-paper"); }
+};
+
+TEST_F(PaperlessPrinterTest, AJobOnAPrinterOutOfPaperFailsWithTheReasonAndIsTakenBack)
+{
+    const size_t from = bg.events().size();
+    bg.sendCommand("printJob", {{"type", "order"}, {"id", "57"}});
+
+    const std::vector<Json> events = jobEvents(from);
+    EXPECT_EQ(statuses(events), (std::vector<std::string>{"queued", "fetching", "printing", "failed"}));
+    ASSERT_FALSE(events.empty());
+    // The spooler's reason reaches the event unchanged, behind the channel's code and prefix.
+    EXPECT_EQ(events.back()["error"], "PRINT_FAILED: EscPos: Printer is out of paper; the job was cancelled")
+        << qPrintable(bg.diagnostics());
+    EXPECT_EQ(events.back()["customerName"], "Ravi Kumar");
+    EXPECT_EQ(spooler->cups->waitForJobs("no-paper", 10), IPP_JSTATE_CANCELED);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/printer/cups/cups_job.h"
 #include "host/printer/printer_channel.h"
 #include "host/printer/printer_list.h"

@@ -69,6 +69,9 @@ public:
         }
     }
 
+    printer::PrinterState state;
+    printer::PrinterState printerState(const std::string&) override { return state; }
+
     printer::PrinterListResult listPrinters() override
     {
         if (listingThrows) {

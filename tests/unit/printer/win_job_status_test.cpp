@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/printer/job_follower.h"
 #include "host/printer/win_job_status.h"
 

@@ -159,6 +159,36 @@ TEST_F(HomeScreenTest, PrinterCardFollowsTheStoredPrinterAndOpensPrinterSettings
     EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
 }
 
+TEST_F(HomeScreenTest, PrinterCardShowsWhatStopsThePrinterWhenShownAndAfterEachJob)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    setup.printer = PrinterConfig{QStringLiteral("Counter Printer"), QStringLiteral("counter"),
+                                  PrinterType::windowsPrinter, PaperWidth::mm80};
+    problems[QStringLiteral("counter")] = QStringLiteral("Printer is out of paper");
+    makeApp(setup);
+    showAndWaitReady();
+    PrinterCard* card = home().printerCard();
+    ASSERT_TRUE(waitUntil([&] { return card->problemText() == QStringLiteral("Printer is out of paper"); }));
+    EXPECT_EQ(problemChecks.value(0), QStringLiteral("counter")) << "asked by address, as prints are";
+    screenshot(app.get(), QStringLiteral("home_printer_out_of_paper"));
+
+    // Paper loaded; the next finished job reads the state again.
+    problems.clear();
+    const qsizetype checksBefore = problemChecks.size();
+    RawHttpClient client(port);
+    const QByteArray body = "{\"type\":\"order\",\"id\":7}";
+    client.send("POST /print HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(client.readResponse().has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        const PrintJobPtr& job = app->manager().lastJob();
+        return job != nullptr && job->status == PrintJobStatus::failed && problemChecks.size() > checksBefore &&
+               card->problemText().isEmpty();
+    }));
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("printerProblem"))->isVisibleTo(card));
+}
+
 TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
 {
     Setup setup;

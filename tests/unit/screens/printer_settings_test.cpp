@@ -125,6 +125,40 @@ TEST_F(PrinterSettingsTest, SelectingAndSavingStoresAWindowsPrinterAndStaysOpen)
     screenshot(app.get(), QStringLiteral("printer_saved"));
 }
 
+TEST_F(PrinterSettingsTest, TheChosenPrintersTileSaysWhatStopsIt)
+{
+    devices = {{QStringLiteral("Counter Printer"), QStringLiteral("Counter Printer")},
+               {QStringLiteral("Kitchen"), QStringLiteral("Kitchen")}};
+    problems[QStringLiteral("Kitchen")] = QStringLiteral("Printer is offline");
+    problems[QStringLiteral("Counter Printer")] = QStringLiteral("Printer queue is stopped");
+    Setup setup;
+    setup.printer = PrinterConfig{QStringLiteral("Kitchen"), QStringLiteral("Kitchen"), PrinterType::windowsPrinter,
+                                  PaperWidth::mm80};
+    makeApp(setup);
+    PrinterSettingsScreen* screen = open();
+    ASSERT_TRUE(waitUntil([&] {
+        DeviceTile* kitchen = tile(screen, QStringLiteral("Kitchen"));
+        return kitchen != nullptr && kitchen->problemText() == QStringLiteral("Printer is offline");
+    }));
+    // Only the chosen printer is asked about: a network printer elsewhere may take seconds.
+    EXPECT_EQ(tile(screen, QStringLiteral("Counter Printer"))->problemText(), QString());
+    screenshot(app.get(), QStringLiteral("printer_list_offline"));
+
+    QTest::mouseClick(tile(screen, QStringLiteral("Counter Printer")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        DeviceTile* counter = tile(screen, QStringLiteral("Counter Printer"));
+        return counter != nullptr && counter->problemText() == QStringLiteral("Printer queue is stopped");
+    }));
+    EXPECT_EQ(tile(screen, QStringLiteral("Kitchen"))->problemText(), QString());
+
+    // After a test print the state is read again: the queue was started meanwhile.
+    problems.clear();
+    QSignalSpy checked(screen, &PrinterSettingsScreen::printerChecked);
+    screen->testButton()->click();
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+    EXPECT_EQ(tile(screen, QStringLiteral("Counter Printer"))->problemText(), QString());
+}
+
 TEST_F(PrinterSettingsTest, AStoredPrinterTheScanNoLongerFindsIsStillOffered)
 {
     devices = {{QStringLiteral("Kitchen"), QStringLiteral("Kitchen")}};

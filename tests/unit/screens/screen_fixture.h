@@ -12,6 +12,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QHostAddress>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -153,6 +154,7 @@ protected:
         deps.printers.printTest = [this](QString name, QString display, int width) {
             return printTest(std::move(name), std::move(display), width);
         };
+        deps.printers.printerProblem = [this](QString name) { return printerProblem(std::move(name)); };
         deps.makeUpdateOffer = [this](SettingsService&) -> std::unique_ptr<UpdateOffer> {
             return std::make_unique<FakeUpdateOffer>(updateAnswer, updates);
         };
@@ -179,6 +181,12 @@ protected:
         }
         ++scans;
         co_return devices;
+    }
+
+    QCoro::Task<QString> printerProblem(QString name)
+    {
+        problemChecks.append(name);
+        co_return problems.value(name);
     }
 
     virtual QCoro::Task<PrintResult> printTest(QString name, QString display, int width)
@@ -209,6 +217,9 @@ protected:
     bool testThrows = false;
     Gate testGate;
     PrintResult testResult = PrintResult::ok();
+
+    QMap<QString, QString> problems; // printer name -> what the spooler says stops it
+    QStringList problemChecks;       // the printers whose state was read, in order
 
     std::optional<OfferedUpdate> updateAnswer;
     std::shared_ptr<FakeUpdateOffer::Record> updates = std::make_shared<FakeUpdateOffer::Record>();
