@@ -3,7 +3,7 @@
 #include "app/base/log.h"
 #include "app/services/background_service.h"
 #include "host/headless_status.h"
-#include "host/printer/printer_channel.h"
+#include "printer/printer_channel.h"
 
 #include "host/gui_platform.h"
 

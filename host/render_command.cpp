@@ -8,7 +8,7 @@
 #include "app/utils/pdf_writer.h"
 #include "app/utils/receipt_builder.h"
 #include "host/gui_platform.h"
-#include "host/printer/escpos_stream.h"
+#include "printer/escpos_stream.h"
 
 #include <QDir>
 #include <QFile>

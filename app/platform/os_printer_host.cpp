@@ -1,7 +1,7 @@
 #include "app/platform/printer_host.h"
 
-#include "host/printer/printer_channel.h"
-#include "host/printer/printer_list.h"
+#include "printer/printer_channel.h"
+#include "printer/printer_list.h"
 
 namespace korvel {
 

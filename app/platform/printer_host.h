@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/printer/channel_value.h"
-#include "host/printer/printer_system.h"
+#include "printer/channel_value.h"
+#include "printer/printer_system.h"
 
 #include <functional>
 #include <string>

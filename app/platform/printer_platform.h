@@ -4,7 +4,7 @@
 #include "app/models/print_result.h"
 #include "app/platform/printer_host.h"
 #include "app/utils/layout_tree.h"
-#include "host/printer/channel_value.h"
+#include "printer/channel_value.h"
 
 #include <QByteArray>
 #include <QList>

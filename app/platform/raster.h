@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/printer/channel_value.h"
+#include "printer/channel_value.h"
 
 #include <QImage>
 

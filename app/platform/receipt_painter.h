@@ -2,7 +2,7 @@
 
 #include "app/platform/raster.h"
 #include "app/utils/layout_tree.h"
-#include "host/printer/channel_value.h"
+#include "printer/channel_value.h"
 
 namespace korvel {
 

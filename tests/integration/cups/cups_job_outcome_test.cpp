@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "host/printer/cups/cups_job.h"
-#include "host/printer/printer_channel.h"
-#include "host/printer/printer_list.h"
+#include "printer/cups/cups_job.h"
+#include "printer/printer_channel.h"
+#include "printer/printer_list.h"
 #include "shared_cups.h"
 #include "tests/unit/printer/test_images.h"
 

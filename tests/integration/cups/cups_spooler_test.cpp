@@ -1,6 +1,6 @@
-#include "host/printer/escpos_stream.h"
-#include "host/printer/printer_channel.h"
-#include "host/printer/printer_list.h"
+#include "printer/escpos_stream.h"
+#include "printer/printer_channel.h"
+#include "printer/printer_list.h"
 #include "shared_cups.h"
 #include "tests/unit/printer/test_images.h"
 

@@ -1,5 +1,5 @@
-#include "host/printer/escpos_stream.h"
-#include "host/printer/printer_channel.h"
+#include "printer/escpos_stream.h"
+#include "printer/printer_channel.h"
 #include "shared_cups.h"
 #include "tests/unit/printer/test_images.h"
 

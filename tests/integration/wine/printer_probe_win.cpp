@@ -1,4 +1,4 @@
-// The Windows build of host/printer, driven from the command line so the Linux tests
+// The Windows build of printer, driven from the command line so the Linux tests
 // can run it under wine against a private CUPS spooler and check what arrives.
 //   list                          the spooler's printers, one "printer: " line each
 //   rasterprint <queue> <w> <h>   the channel's rasterPrint with the test pattern
@@ -7,13 +7,13 @@
 //   strings                       UTF-8 <-> UTF-16 conversions
 // Built with mingw-w64 only; not part of the Linux build.
 
-#include "host/printer/printer_channel.h"
-#include "host/printer/printer_list.h"
-#include "host/printer/raster_print_escpos.h"
-#include "host/printer/raster_print_gdi.h"
-#include "host/printer/win32/win_gdi_device.h"
-#include "host/printer/win32/win_raw_spooler.h"
-#include "host/printer/win32/win_strings.h"
+#include "printer/printer_channel.h"
+#include "printer/printer_list.h"
+#include "printer/raster_print_escpos.h"
+#include "printer/raster_print_gdi.h"
+#include "printer/win32/win_gdi_device.h"
+#include "printer/win32/win_raw_spooler.h"
+#include "printer/win32/win_strings.h"
 #include "tests/unit/printer/test_images.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/printer/escpos_stream.h"
+#include "printer/escpos_stream.h"
 #include "tests/integration/cups/shared_cups.h"
 #include "tests/unit/printer/test_images.h"
 

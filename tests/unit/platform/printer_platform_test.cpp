@@ -2,7 +2,7 @@
 
 #include "app/base/app_exception.h"
 #include "app/utils/receipt_builder.h"
-#include "host/printer/printer_channel.h"
+#include "printer/printer_channel.h"
 #include "tests/support/run_task.h"
 #include "tests/unit/platform/fake_printer_host.h"
 

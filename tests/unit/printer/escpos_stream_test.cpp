@@ -1,4 +1,4 @@
-#include "host/printer/escpos_stream.h"
+#include "printer/escpos_stream.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>

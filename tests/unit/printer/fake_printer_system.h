@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_spooler_job.h"
-#include "host/printer/printer_system.h"
+#include "printer/printer_system.h"
 
 #include <functional>
 #include <string>

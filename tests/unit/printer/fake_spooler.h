@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/printer/raw_spooler.h"
+#include "printer/raw_spooler.h"
 
 #include <string>
 #include <vector>

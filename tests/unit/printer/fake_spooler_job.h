@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "host/printer/job_follower.h"
-#include "host/printer/spooler_job.h"
+#include "printer/job_follower.h"
+#include "printer/spooler_job.h"
 
 #include <chrono>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "host/printer/gdi_page_plan.h"
+#include "printer/gdi_page_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_spooler_job.h"
-#include "host/printer/job_follower.h"
+#include "printer/job_follower.h"
 
 #include <gtest/gtest.h>
 

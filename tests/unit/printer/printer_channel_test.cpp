@@ -1,5 +1,5 @@
 #include "fake_printer_system.h"
-#include "host/printer/printer_channel.h"
+#include "printer/printer_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "fake_spooler.h"
-#include "host/printer/escpos_stream.h"
-#include "host/printer/raster_print_escpos.h"
+#include "printer/escpos_stream.h"
+#include "printer/raster_print_escpos.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/printer/raster_print_gdi.h"
+#include "printer/raster_print_gdi.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "host/printer/job_follower.h"
-#include "host/printer/win_job_status.h"
+#include "printer/job_follower.h"
+#include "printer/win_job_status.h"
 
 #include <gtest/gtest.h>
 

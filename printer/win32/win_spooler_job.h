@@ -4,8 +4,8 @@
 // A job in the Windows spooler followed through GetJob (JOB_INFO_1) and its printer's
 // GetPrinter (PRINTER_INFO_2); what the bits mean is read by win_job_status.
 
-#include "host/printer/spooler_job.h"
-#include "host/printer/win_job_status.h"
+#include "printer/spooler_job.h"
+#include "printer/win_job_status.h"
 
 #include <windows.h>
 

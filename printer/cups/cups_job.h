@@ -4,8 +4,8 @@
 // A CUPS job followed through its job-state and its printer's printer-state and
 // printer-state-reasons, and a printer's state read the same way before printing.
 
-#include "host/printer/printer_state.h"
-#include "host/printer/spooler_job.h"
+#include "printer/printer_state.h"
+#include "printer/spooler_job.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/printer/gdi_device.h"
+#include "printer/gdi_device.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // The values that travel over the printer channel. They mirror the kinds of the
 // UI engine's standard method codec, so the host can tell a 32-bit integer from a
 // 64-bit one and reject what the codec would never send for a size.
-// Deliberately free of Qt: the Windows build of host/printer uses only the C++
+// Deliberately free of Qt: the Windows build of printer uses only the C++
 // library and the OS.
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "host/printer/printer_system.h"
+#include "printer/printer_system.h"
 
 #include "cups_driver_page.h"
 #include "cups_job.h"
 #include "cups_queue.h"
 #include "cups_raw_spooler.h"
-#include "host/printer/raster_print_escpos.h"
+#include "printer/raster_print_escpos.h"
 
 namespace korvel::printer {
 

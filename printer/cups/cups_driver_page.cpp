@@ -1,9 +1,9 @@
 #include "cups_driver_page.h"
 
 #include "cups_queue.h"
-#include "host/printer/gdi_page_plan.h"
-#include "host/printer/raster_print_escpos.h"
-#include "host/printer/raw_spooler.h"
+#include "printer/gdi_page_plan.h"
+#include "printer/raster_print_escpos.h"
+#include "printer/raw_spooler.h"
 
 #include <cups/raster.h>
 

@@ -2,7 +2,7 @@
 #include "cups_job.h"
 
 #include "cups_queue.h"
-#include "host/printer/raw_spooler.h"
+#include "printer/raw_spooler.h"
 
 #include <cups/cups.h>
 

@@ -3,7 +3,7 @@
 // A RAW job through CUPS: the destination is looked up on open, the job is created
 // and its one document started on startDoc, each write streams into that document.
 
-#include "host/printer/raw_spooler.h"
+#include "printer/raw_spooler.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "host/printer/printer_system.h"
+#include "printer/printer_system.h"
 
-#include "host/printer/raster_print_escpos.h"
-#include "host/printer/raster_print_gdi.h"
+#include "printer/raster_print_escpos.h"
+#include "printer/raster_print_gdi.h"
 #include "win_gdi_device.h"
 #include "win_raw_spooler.h"
 #include "win_spooler_job.h"
