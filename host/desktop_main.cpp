@@ -8,7 +8,7 @@
 #include "host/gui_platform.h"
 #include "host/headless_main.h"
 #include "host/headless_status.h"
-#include "host/win32/process_setup.h"
+#include "host/process_setup.h"
 #include "printer/printer_channel.h"
 
 #include <QApplication>

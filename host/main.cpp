@@ -3,8 +3,8 @@
 #include "host/command_line.h"
 #include "host/desktop_main.h"
 #include "host/headless_main.h"
+#include "host/process_setup.h"
 #include "host/render_command.h"
-#include "host/win32/process_setup.h"
 
 #include <QStringList>
 

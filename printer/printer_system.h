@@ -1,7 +1,7 @@
 #pragma once
 
 // The operating system's printing as the channel sees it. One implementation per
-// platform (win32/: spooler and GDI; cups/: libcups), chosen by CMake; tests hand
+// platform (win32/: spooler and GDI; posix/: libcups), chosen by CMake; tests hand
 // the channel a fake so every reply can be reached without a printer.
 
 #include "printer_state.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "printer/cups/cups_job.h"
+#include "printer/posix/cups_job.h"
 #include "printer/printer_channel.h"
 #include "printer/printer_list.h"
 #include "shared_cups.h"

@@ -1,4 +1,4 @@
-#include "app/update/product_version_win32.h"
+#include "app/update/win32/product_version.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "app/update/installer_launch.h"
 
-#include "app/update/detached_process_win32.h"
+#include "app/update/win32/detached_process.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
 #include "app/update/running_version.h"
 
-#include "app/update/product_version_win32.h"
+#include "app/update/win32/product_version.h"
 #include "korvel/version.h"
 
 #include <QCoreApplication>

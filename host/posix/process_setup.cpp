@@ -1,4 +1,4 @@
-#include "host/win32/process_setup.h"
+#include "host/process_setup.h"
 
 namespace korvel::win32 {
 

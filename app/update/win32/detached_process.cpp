@@ -1,4 +1,4 @@
-#include "app/update/detached_process_win32.h"
+#include "app/update/win32/detached_process.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/win32/process_setup.h"
+#include "host/process_setup.h"
 
 #include "host/win32/console.h"
 #include "host/win32/title_bar_theme.h"
