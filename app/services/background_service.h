@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/http/http_connection.h"
 #include "app/models/print_job.h"
 #include "app/services/background_service_channel.h"
-#include "app/services/http/http_connection.h"
 #include "app/services/invoice_source.h"
 #include "app/services/local_http_server.h"
 #include "app/services/print_orchestrator.h"

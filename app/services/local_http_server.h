@@ -2,8 +2,8 @@
 
 #include "app/base/app_exception.h"
 #include "app/base/strings.h"
-#include "app/services/http/http_connection.h"
-#include "app/services/http/router.h"
+#include "app/http/http_connection.h"
+#include "app/http/router.h"
 
 #include <QCoroTask>
 #include <QObject>

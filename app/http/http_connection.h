@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/http/http_message.h"
+#include "app/http/http_message.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "app/services/http/http_message.h"
+#include "app/http/http_message.h"
 
 #include "app/base/app_exception.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/http/http_connection.h"
+#include "app/http/http_connection.h"
 
 #include "app/base/app_exception.h"
 

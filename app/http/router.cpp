@@ -1,4 +1,4 @@
-#include "app/services/http/router.h"
+#include "app/http/router.h"
 
 namespace korvel::http {
 
