@@ -3,8 +3,8 @@
 #include "app/services/billing_api_service.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
-#include "tests/integration/backend/log_capture.h"
 #include "tests/integration/backend/thrown_text.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <QTcpServer>

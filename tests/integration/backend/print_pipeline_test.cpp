@@ -2,7 +2,7 @@
 #include "app/services/print_orchestrator.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
-#include "tests/integration/backend/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

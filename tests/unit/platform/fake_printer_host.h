@@ -1,10 +1,7 @@
 #pragma once
 
-#include "app/base/log.h"
 #include "app/platform/printer_host.h"
 #include "app/platform/printer_platform.h"
-
-#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -104,20 +101,6 @@ public:
 
 private:
     std::shared_ptr<PrinterHost> previous_;
-};
-
-// Collects the log lines of one test.
-class LogCapture {
-public:
-    LogCapture() { setLogSink(&LogCapture::append, this); }
-    ~LogCapture() { setLogSink(nullptr, nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList lines;
-
-private:
-    static void append(const QString& line, void* self) { static_cast<LogCapture*>(self)->lines.append(line); }
 };
 
 } // namespace korvel::test

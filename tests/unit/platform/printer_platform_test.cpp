@@ -3,6 +3,7 @@
 #include "app/base/app_exception.h"
 #include "app/utils/receipt_builder.h"
 #include "printer/printer_channel.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "tests/unit/platform/fake_printer_host.h"
 
@@ -84,7 +85,7 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
         QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"Kitchen TM-T20\"…"),
         QStringLiteral("[PrinterPlatform] rasterPrint succeeded ✓"),
     };
-    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(PrinterPlatformTest, PrintsTheTestPage)
@@ -95,7 +96,7 @@ TEST_F(PrinterPlatformTest, PrintsTheTestPage)
     EXPECT_TRUE(result.success);
     EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 464);
     EXPECT_EQ(*host->argMap().at("printerName").as<std::string>(), "Caisse n°2");
-    EXPECT_EQ(log.lines.value(0), QString::fromUtf8("[PrinterPlatform] printTest → Caisse n°2 (58mm)"));
+    EXPECT_EQ(log.lines().value(0), QString::fromUtf8("[PrinterPlatform] printTest → Caisse n°2 (58mm)"));
 }
 
 TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
@@ -125,14 +126,14 @@ TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
     const receipt::PageLayout page = ReceiptBuilder::layoutTestPage(QString(), 80);
     for (const Case& c : cases) {
         host->reply = c.reply;
-        log.lines.clear();
+        log.clear();
         const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), page));
         EXPECT_EQ(result.success, c.success) << c.reply.code;
         EXPECT_EQ(result.error, c.error ? std::optional(QString::fromUtf8(c.error)) : std::nullopt);
         if (c.lastLog) {
-            EXPECT_EQ(log.lines.last(), QString::fromUtf8(c.lastLog));
+            EXPECT_EQ(log.lines().last(), QString::fromUtf8(c.lastLog));
         } else {
-            EXPECT_EQ(log.lines.last(), QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"P\"…"));
+            EXPECT_EQ(log.lines().last(), QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"P\"…"));
         }
     }
 }
@@ -144,7 +145,7 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
         QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58), std::chrono::milliseconds(50)));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
-    EXPECT_EQ(log.lines.last(),
+    EXPECT_EQ(log.lines().last(),
               QStringLiteral(
                   "[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
 
@@ -156,7 +157,7 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
     ASSERT_EQ(host->held.size(), 1u);
     std::thread([callback = std::move(host->held.front())] { callback(ChannelReply::success(true)); }).join();
     korvel::test::run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
-    EXPECT_FALSE(log.lines.last().contains(QStringLiteral("succeeded")));
+    EXPECT_FALSE(log.lines().last().contains(QStringLiteral("succeeded")));
 }
 
 QCoro::Task<void> printInto(QString printerName, std::optional<PrintResult>& result)
@@ -188,7 +189,7 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsGoesToThePrinterOneAtATimeInTheOrderAs
     // Time enough for the other four to be rasterised and sent, were they let through.
     processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(host->held.size(), 1u);
-    EXPECT_EQ(log.lines.count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 1);
+    EXPECT_EQ(log.lines().count(QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…")), 1);
     ASSERT_TRUE(host->stillWantedOfLastCall);
     EXPECT_TRUE(host->stillWantedOfLastCall());
 
@@ -224,7 +225,7 @@ TEST_F(PrinterPlatformTest, PainterFailureIsAFailedResult)
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: The receipt page has no size (0×4795 px)"));
     EXPECT_EQ(host->calls, 0);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.lines(),
               (QStringList{QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
                            QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: ") + *result.error}));
 }
@@ -249,8 +250,8 @@ TEST_F(PrinterPlatformTest, DocumentBuildErrorsReachTheCaller)
     EXPECT_EQ(korvel::test::run(thrownText(PrinterPlatform::printTest(QStringLiteral("P"), QString(), -5))),
               QStringLiteral("Exception: Unsupported paper width: -5 mm"));
     EXPECT_EQ(host->calls, 0);
-    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] printInvoice → P (0mm)"),
-                                      QStringLiteral("[PrinterPlatform] printTest → P (-5mm)")}));
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("[PrinterPlatform] printInvoice → P (0mm)"),
+                                        QStringLiteral("[PrinterPlatform] printTest → P (-5mm)")}));
 }
 
 TEST_F(PrinterPlatformTest, DevicesFromTheListing)
@@ -260,7 +261,7 @@ TEST_F(PrinterPlatformTest, DevicesFromTheListing)
     EXPECT_EQ(devices, (QList<PrinterDevice>{{QStringLiteral("Kitchen"), QStringLiteral("Kitchen")},
                                              {QStringLiteral("Counter 2"), QStringLiteral("Counter 2")},
                                              {QString(), QString()}}));
-    EXPECT_EQ(log.lines, QStringList{QStringLiteral("[PrinterPlatform] Found 3 printers")});
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[PrinterPlatform] Found 3 printers")});
 }
 
 TEST_F(PrinterPlatformTest, FailingListingGivesNoDevices)
@@ -269,8 +270,8 @@ TEST_F(PrinterPlatformTest, FailingListingGivesNoDevices)
     EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
     host->listingThrows = true;
     EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
-    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("[PrinterPlatform] listPrinters error: cupsGetDests2 failed"),
-                                      QStringLiteral("[PrinterPlatform] listPrinters error: spooler went away")}));
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("[PrinterPlatform] listPrinters error: cupsGetDests2 failed"),
+                                        QStringLiteral("[PrinterPlatform] listPrinters error: spooler went away")}));
 }
 
 // The real in-process channel and its printer thread, with the OS printing faked behind it:

@@ -7,6 +7,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/window_control.h"
 #include "app/services/xdg_autostart.h"
+#include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 
 #include <QCoroSignal>
@@ -93,14 +94,6 @@ private:
     std::optional<OfferedUpdate> answer_;
     std::shared_ptr<Record> record_;
 };
-
-// A free TCP port on all IPv4 addresses, for a server the test starts.
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 // Writes what a widget looks like, for people to look at.
 inline void screenshot(QWidget* widget, const QString& name)

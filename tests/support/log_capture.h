@@ -16,6 +16,7 @@ public:
 
     const QStringList& lines() const { return lines_; }
     QString joined() const { return lines_.join(u'\n'); }
+    void clear() { lines_.clear(); }
 
 private:
     static void append_(const QString& line, void* self) { static_cast<LogCapture*>(self)->lines_.append(line); }
