@@ -81,12 +81,10 @@ QByteArray serialize(const Response& response, bool keepAlive, bool head)
 
 } // namespace
 
-Connection::Connection(QTcpSocket* socket, RequestHandler handler, ResponseFilter filter, Limits limits,
-                       QObject* parent)
+Connection::Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, Limits limits, QObject* parent)
     : QObject(parent)
     , socket_(socket)
-    , handler_(std::move(handler))
-    , filter_(std::move(filter))
+    , hooks_(std::move(hooks))
     , limits_(limits)
     , parser_(std::make_unique<Parser>(limits_))
 {
@@ -99,7 +97,10 @@ Connection::Connection(QTcpSocket* socket, RequestHandler handler, ResponseFilte
         }
     });
     connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead_);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        closing_ = true;
+        deleteLater();
+    });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError || !busy_) {
             deleteLater();
@@ -123,6 +124,7 @@ void Connection::abort()
 
 void Connection::restartIdleTimer_()
 {
+    lastActivity_ = std::chrono::steady_clock::now();
     idleTimer_.start(limits_.idleTimeout);
 }
 
@@ -148,12 +150,15 @@ void Connection::processInput_()
         if (needMore) {
             ec = {};
         }
-        if (ec == bhttp::error::body_limit) {
-            rejectAndClose_(413, QStringLiteral("Request body too large"));
-            return;
-        }
         if (ec) {
-            rejectAndClose_(400, QStringLiteral("Bad request: ") + QString::fromStdString(ec.message()));
+            // The one place a parse failure becomes a status.
+            if (ec == bhttp::error::body_limit) {
+                rejectAndClose_(413, QStringLiteral("Request body too large"));
+            } else if (ec == bhttp::error::header_limit) {
+                rejectAndClose_(431, QStringLiteral("Request headers too large"));
+            } else {
+                rejectAndClose_(400, QStringLiteral("Bad request: ") + QString::fromStdString(ec.message()));
+            }
             return;
         }
         auto& parser = parser_->parser;
@@ -168,46 +173,44 @@ void Connection::processInput_()
             serve_(toRequest(std::move(message)), keepAlive, head);
             return;
         }
-        if (parser.is_header_done() && !continueSent_) {
-            const auto expect = parser.get()[bhttp::field::expect];
-            if (beast::iequals(expect, "100-continue")) {
-                continueSent_ = true;
-                socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-            }
-        }
         // After need_more Beast must see new bytes before it is called again; the same rest
         // once more trips its chunk parser.
         if (used == 0 || needMore) {
-            return; // waiting for more bytes
+            break; // waiting for more bytes
         }
     }
-    // The header is read by now even when no body byte has arrived yet.
-    if (!busy_ && !closing_ && parser_->parser.is_header_done() && !continueSent_) {
-        const auto expect = parser_->parser.get()[bhttp::field::expect];
-        if (beast::iequals(expect, "100-continue")) {
-            continueSent_ = true;
-            socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-        }
+    sendContinueIfExpected_();
+}
+
+void Connection::sendContinueIfExpected_()
+{
+    // Once the header is read, even when no body byte has arrived yet: the client waits for
+    // this before it sends the body.
+    if (busy_ || closing_ || continueSent_ || !socket_ || !parser_->parser.is_header_done()) {
+        return;
+    }
+    if (beast::iequals(parser_->parser.get()[bhttp::field::expect], "100-continue")) {
+        continueSent_ = true;
+        socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
 }
 
 void Connection::rejectAndClose_(int status, const QString& message)
 {
-    Json body = Json::object();
-    body["success"] = false;
-    body["error"] = ss(message);
-    write_(Response::json(body, status), false, false);
+    write_(hooks_->errorReply(status, message), false, false);
 }
 
 QCoro::Task<void> Connection::serve_(Request request, bool keepAlive, bool head)
 {
     QPointer<Connection> self(this);
+    // Held by the frame: the connection and its listener may be gone when the handler ends.
+    const std::shared_ptr<const Hooks> hooks = hooks_;
     Response response;
     try {
-        Response handled = co_await handler_(std::move(request));
+        Response handled = co_await hooks->handle(std::move(request));
         response = std::move(handled);
     } catch (const std::exception& e) {
-        response = Response::json(Json{{"success", false}, {"error", ss(errorText(e))}}, 500);
+        response = hooks->errorReply(500, errorText(e));
     }
     if (!self || closing_) {
         co_return; // the client left, or the server was stopped
@@ -228,8 +231,8 @@ void Connection::write_(Response response, bool keepAlive, bool head)
     if (!socket_) {
         return;
     }
-    if (filter_) {
-        filter_(response);
+    if (hooks_->filter) {
+        hooks_->filter(response);
     }
     socket_->write(serialize(response, keepAlive, head));
     // Hand the bytes to the system now: work scheduled after this reply must not go first.

@@ -19,6 +19,18 @@ struct Limits {
     std::uint64_t maxBodyBytes = 1024 * 1024;
     std::uint32_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds idleTimeout{30'000};
+    // Open connections per listener; past it the connection idle longest makes room.
+    int maxConnections = 64;
+};
+
+// What the owner of a listener decides; the transport only parses, limits and writes.
+struct Hooks {
+    std::function<QCoro::Task<Response>(Request)> handle;
+    // Builds every error reply: the transport's own (malformed or oversized requests) and
+    // a handler that threw. The status says which; the message says why.
+    std::function<Response(int status, const QString& message)> errorReply;
+    // Applied to every reply written, error replies included.
+    std::function<void(Response&)> filter;
 };
 
 // One client connection: parses requests with Boost.Beast, enforces the limits, answers
@@ -27,34 +39,36 @@ struct Limits {
 class Connection : public QObject {
     Q_OBJECT
 public:
-    using RequestHandler = std::function<QCoro::Task<Response>(Request)>;
-    // Applied to every reply written, the connection's own error replies included.
-    using ResponseFilter = std::function<void(Response&)>;
-
-    Connection(QTcpSocket* socket, RequestHandler handler, ResponseFilter filter, Limits limits,
-               QObject* parent = nullptr);
+    Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, Limits limits, QObject* parent = nullptr);
     ~Connection() override;
 
     // Drops the connection at once; a reply in progress is abandoned.
     void abort();
+
+    // A handler is working on a request of this connection.
+    bool isBusy() const { return busy_; }
+    bool isClosing() const { return closing_; }
+    // When bytes last came in or a reply last went out.
+    std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_; }
 
 private:
     struct Parser;
 
     void onReadyRead_();
     void processInput_();
+    void sendContinueIfExpected_();
     void rejectAndClose_(int status, const QString& message);
     QCoro::Task<void> serve_(Request request, bool keepAlive, bool head);
     void write_(Response response, bool keepAlive, bool head);
     void restartIdleTimer_();
 
     QPointer<QTcpSocket> socket_;
-    RequestHandler handler_;
-    ResponseFilter filter_;
+    std::shared_ptr<const Hooks> hooks_;
     Limits limits_;
     std::unique_ptr<Parser> parser_;
     QByteArray input_;
     QTimer idleTimer_;
+    std::chrono::steady_clock::time_point lastActivity_;
     bool busy_ = false;
     bool closing_ = false;
     bool continueSent_ = false;

@@ -16,19 +16,17 @@ using Handler = std::function<QCoro::Task<Response>(Request)>;
 class Router {
 public:
     void add(QString method, QString path, Handler handler);
-    void addAnyPath(QString method, Handler handler);
 
-    // The handler's reply, or 404 "Route not found".
-    QCoro::Task<Response> route(Request request) const;
+    // Null when no route matches; what to answer then is the owner's.
+    const Handler* find(const QString& method, const QString& path) const;
 
 private:
     struct Route {
         QString method;
         QString path;
-        bool anyPath = false;
         Handler handler;
     };
-    const Route* find_(const QString& method, const QString& path) const;
+    const Route* match_(const QString& method, const QString& path) const;
 
     std::vector<Route> routes_;
 };

@@ -1,7 +1,6 @@
 #include "app/services/local_http_server.h"
 
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace korvel {
@@ -10,14 +9,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-Response jsonError(const QString& message, int status)
-{
-    Json body = Json::object();
-    body["success"] = false;
-    body["error"] = ss(message);
-    return Response::json(body, status);
-}
 
 Response jsonMessage(const char* message, int status)
 {
@@ -59,6 +50,17 @@ bool LocalHttpServer::isListening() const
     return listener_ && listener_->isListening();
 }
 
+Response LocalHttpServer::errorReply(int status, const QString& message)
+{
+    if (status == 404) {
+        return Response::text(message, status);
+    }
+    Json body = Json::object();
+    body["success"] = false;
+    body["error"] = ss(message);
+    return Response::json(body, status);
+}
+
 void LocalHttpServer::addCorsHeaders(Response& response)
 {
     // Literals, not converted strings: these go on every reply.
@@ -80,20 +82,22 @@ void LocalHttpServer::buildRoutes_()
     router_.add(QStringLiteral("GET"), QStringLiteral("/open-settings"), bind(&LocalHttpServer::openSettings_));
     router_.add(QStringLiteral("POST"), QStringLiteral("/print"), bind(&LocalHttpServer::print_));
     router_.add(QStringLiteral("POST"), QStringLiteral("/configure"), bind(&LocalHttpServer::configure_));
-    router_.addAnyPath(QStringLiteral("OPTIONS"), bind(&LocalHttpServer::preflight_));
 }
 
 QCoro::Task<void> LocalHttpServer::start()
 {
-    auto listener = std::make_unique<QTcpServer>();
     if (port_ < 0 || port_ > 65535) {
         throw AppException(QStringLiteral("Invalid port %1").arg(port_));
     }
+    http::Hooks hooks;
+    hooks.handle = [this](Request request) { return handle_(std::move(request)); };
+    hooks.errorReply = &LocalHttpServer::errorReply;
+    hooks.filter = &LocalHttpServer::addCorsHeaders;
+    auto listener = std::make_unique<http::Server>(std::move(hooks), limits_);
     if (!listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_))) {
         throw AppException(
             QStringLiteral("Could not listen on 0.0.0.0:%1: %2").arg(port_).arg(listener->errorString()));
     }
-    connect(listener.get(), &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection_);
     listener_ = std::move(listener);
     co_return;
 }
@@ -104,20 +108,7 @@ QCoro::Task<void> LocalHttpServer::stop()
         listener_->close();
         listener_.reset();
     }
-    for (auto* connection : findChildren<http::Connection*>(Qt::FindDirectChildrenOnly)) {
-        connection->abort();
-    }
     co_return;
-}
-
-void LocalHttpServer::onNewConnection_()
-{
-    while (listener_ && listener_->hasPendingConnections()) {
-        QTcpSocket* socket = listener_->nextPendingConnection();
-        new http::Connection(
-            socket, [this](Request request) { return handle_(std::move(request)); }, &LocalHttpServer::addCorsHeaders,
-            limits_, this);
-    }
 }
 
 QCoro::Task<Response> LocalHttpServer::handle_(Request request)
@@ -128,7 +119,13 @@ QCoro::Task<Response> LocalHttpServer::handle_(Request request)
         Response preflight = co_await preflight_(std::move(request));
         co_return preflight;
     }
-    Response routed = co_await router_.route(std::move(request));
+    const http::Handler* route = router_.find(request.method, request.path);
+    if (!route) {
+        co_return errorReply(404, QStringLiteral("Route not found"));
+    }
+    // A copy: the server may be stopped and deleted while a long handler runs.
+    const http::Handler handler = *route;
+    Response routed = co_await handler(std::move(request));
     co_return routed;
 }
 
@@ -167,14 +164,14 @@ QCoro::Task<Response> LocalHttpServer::print_(Request request)
         const auto type = object.find("type");
         const auto id = object.find("id");
         if (type == object.end() || type->is_null() || id == object.end() || id->is_null()) {
-            co_return jsonError(QStringLiteral("Missing required fields: type, id"), 400);
+            co_return errorReply(400, QStringLiteral("Missing required fields: type, id"));
         }
         if (callbacks_.onPrint) {
             runDetached([onPrint = callbacks_.onPrint, object = std::move(object)] { return onPrint(object); });
         }
         co_return jsonMessage("Print job queued", 202);
     } catch (const std::exception& e) {
-        co_return jsonError(errorText(e), 500);
+        co_return errorReply(500, errorText(e));
     }
 }
 
@@ -193,10 +190,10 @@ QCoro::Task<Response> LocalHttpServer::configure_(Request request)
             token = jsonToText(*tokenMember);
         }
     } catch (const std::exception& e) {
-        co_return jsonError(errorText(e), 500);
+        co_return errorReply(500, errorText(e));
     }
     if (url.isEmpty() || token.isEmpty()) {
-        co_return jsonError(QStringLiteral("Missing api_url or api_token"), 400);
+        co_return errorReply(400, QStringLiteral("Missing api_url or api_token"));
     }
     const QString origin = QString::fromUtf8(request.header("Origin").value_or(QByteArray()));
     // Copy the callback: the server may be stopped and deleted while it runs.
@@ -206,9 +203,9 @@ QCoro::Task<Response> LocalHttpServer::configure_(Request request)
             co_await onConfigure(url, token, origin);
         }
     } catch (const ForbiddenError& e) {
-        co_return jsonError(e.message(), 403);
+        co_return errorReply(403, e.message());
     } catch (const std::exception& e) {
-        co_return jsonError(errorText(e), 500);
+        co_return errorReply(500, errorText(e));
     }
     co_return jsonMessage("Settings updated", 200);
 }

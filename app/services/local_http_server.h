@@ -2,13 +2,11 @@
 
 #include "app/base/app_exception.h"
 #include "app/base/strings.h"
-#include "app/http/http_connection.h"
+#include "app/http/http_server.h"
 #include "app/http/router.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
 
 #include <functional>
 #include <memory>
@@ -49,10 +47,12 @@ public:
 
     // Every reply carries these (404s and errors too).
     static void addCorsHeaders(http::Response& response);
+    // Every error reply, the transport's included: "success" false and the message as
+    // "error"; a route nobody serves gets the message as plain text.
+    static http::Response errorReply(int status, const QString& message);
 
 private:
     void buildRoutes_();
-    void onNewConnection_();
     QCoro::Task<http::Response> handle_(http::Request request);
 
     QCoro::Task<http::Response> health_(http::Request request);
@@ -66,7 +66,7 @@ private:
     Callbacks callbacks_;
     http::Limits limits_;
     http::Router router_;
-    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<http::Server> listener_;
 };
 
 } // namespace korvel

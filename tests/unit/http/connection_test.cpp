@@ -52,17 +52,30 @@ TEST_F(ConnectionTest, ExpectContinueGetsAnInterimReplyBeforeTheBody)
     EXPECT_EQ(final->status, 202);
 }
 
-TEST_F(ConnectionTest, OversizedBodyIsRefusedAtTheHeadersWith413)
+TEST_F(ConnectionTest, OversizedRequestsAreRefusedAtTheHeadersAndTheConnectionCloses)
 {
+    struct Case {
+        QByteArray request;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"POST /print HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n{", 413,
+         R"({"success":false,"error":"Request body too large"})"},
+        {"GET /health HTTP/1.1\r\nHost: x\r\nCookie: " + QByteArray(20000, 'a') + "\r\n\r\n", 431,
+         R"({"success":false,"error":"Request headers too large"})"},
+    };
     startServer();
-    RawHttpClient client(port);
-    client.send("POST /print HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n{");
-    const auto response = client.readResponse();
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 413);
-    EXPECT_EQ(response->body, QByteArray(R"({"success":false,"error":"Request body too large"})"));
-    expectCors(*response);
-    EXPECT_TRUE(client.waitForClose());
+    for (const Case& c : cases) {
+        RawHttpClient client(port);
+        client.send(c.request);
+        const auto response = client.readResponse();
+        ASSERT_TRUE(response) << c.status;
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->body, c.body);
+        expectCors(*response);
+        EXPECT_TRUE(client.waitForClose()) << c.status;
+    }
     EXPECT_TRUE(printed.empty());
 }
 
