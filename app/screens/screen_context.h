@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/detached.h"
 #include "app/models/print_result.h"
 #include "app/screens/update_offer.h"
 
@@ -47,7 +48,10 @@ struct ScreenContext {
     std::shared_ptr<LoginStart> loginStart; // none: the platform offers no start at login
 };
 
-// Runs a task nobody waits for, logging instead of losing what it throws.
-void detach(QCoro::Task<void> task, QString what);
+// Runs a task nobody waits for, logging under "[UI] " instead of losing what it throws.
+inline void detach(QCoro::Task<void> task, QString what)
+{
+    detach(std::move(task), QStringLiteral("[UI] "), std::move(what));
+}
 
 } // namespace korvel

@@ -1,8 +1,8 @@
 #include "app/services/background_service.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/detached.h"
 #include "app/base/log.h"
-#include "app/services/service_manager.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -62,8 +62,22 @@ QCoro::Task<void> BackgroundService::backgroundMain_(BackgroundServiceChannel* s
     if (!self) {
         co_return;
     }
-    server_.reset();
-    orchestrator_.reset();
+    PrintService::Hooks hooks;
+    hooks.logTag = kTag;
+    hooks.notLoggedInMessage = notLoggedInMessage();
+    hooks.onJobUpdate = [this](const PrintJobPtr& job) { sendEvent_(QStringLiteral("jobStatus"), job->toEventMap()); };
+    hooks.onNoPrinter = [this](const Json& request) {
+        sendEvent_(QStringLiteral("jobStatus"), noPrinterJobEvent(request));
+    };
+    // Nobody is at a screen to agree to a change of backend, so allowBackendChange stays empty:
+    // the service (and the vendor's token) never moves to another backend from here.
+    hooks.openSettings = [this]() -> QCoro::Task<void> {
+        openSettings_();
+        co_return;
+    };
+    core_ = std::make_unique<PrintService>(
+        *settings_, PrintService::Dependencies{deps_.makeApiClient, deps_.printInvoice, deps_.httpLimits},
+        std::move(hooks));
     co_await buildAndStart_();
     if (!self) {
         co_return;
@@ -85,20 +99,24 @@ QCoro::Task<void> BackgroundService::loadSettings_()
 void BackgroundService::listen_()
 {
     // Handlers are not awaited: a command may start while an earlier one still runs.
-    service_->listen(QStringLiteral("updateSettings"), [this](std::optional<Json>) { updateSettings_(); });
-    service_->listen(QStringLiteral("restart"), [this](std::optional<Json>) { updateSettings_(); });
+    service_->listen(QStringLiteral("updateSettings"), [this](std::optional<Json>) {
+        detach(updateSettings_(), kTag, QStringLiteral("updateSettings"));
+    });
+    service_->listen(QStringLiteral("restart"),
+                     [this](std::optional<Json>) { detach(updateSettings_(), kTag, QStringLiteral("restart")); });
     service_->listen(QStringLiteral("printJob"), [this](std::optional<Json> data) { printJob_(std::move(data)); });
-    service_->listen(QStringLiteral("stop"), [this](std::optional<Json>) { stop_(); });
+    service_->listen(QStringLiteral("stop"),
+                     [this](std::optional<Json>) { detach(stop_(), kTag, QStringLiteral("stop")); });
 }
 
 QCoro::Task<void> BackgroundService::updateSettings_()
 {
-    if (stopped_) {
+    if (core_->isShutDown()) {
         co_return;
     }
     QPointer<BackgroundService> self(this);
     co_await loadSettings_();
-    if (!self || stopped_) {
+    if (!self || core_->isShutDown()) {
         co_return;
     }
     co_await buildAndStart_();
@@ -106,31 +124,19 @@ QCoro::Task<void> BackgroundService::updateSettings_()
 
 void BackgroundService::printJob_(std::optional<Json> data)
 {
-    if (stopped_ || !data || data->is_null()) {
+    if (core_->isShutDown() || !data || data->is_null()) {
         return;
     }
-    // A job keeps the orchestrator it started with, even when a rebuild replaces the field.
-    std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
-    if (!orchestrator) {
-        return;
-    }
-    [](std::shared_ptr<PrintOrchestrator> o, Json request) -> QCoro::Task<void> {
-        const PrintJobPtr job = co_await o->process(std::move(request));
-        (void)job;
-    }(std::move(orchestrator), std::move(*data));
+    detach(core_->process(std::move(*data)), kTag, QStringLiteral("printJob"));
 }
 
 QCoro::Task<void> BackgroundService::stop_()
 {
-    if (stopped_) {
+    if (core_->isShutDown()) {
         co_return;
     }
-    stopped_ = true;
     QPointer<BackgroundService> self(this);
-    std::unique_ptr<LocalHttpServer> server = std::move(server_);
-    if (server) {
-        co_await server->stop();
-    }
+    co_await core_->shutDown();
     logLine(kTag + QStringLiteral("Stopped"));
     if (self && service_) {
         service_->stopService();
@@ -140,111 +146,18 @@ QCoro::Task<void> BackgroundService::stop_()
 QCoro::Task<void> BackgroundService::buildAndStart_()
 {
     QPointer<BackgroundService> self(this);
-    // Taken out first: a command arriving meanwhile never sees a server that is going away.
-    std::unique_ptr<LocalHttpServer> old = std::move(server_);
-    if (old) {
-        co_await old->stop();
-        old.reset();
-    }
-    if (!self || stopped_) {
+    const PrintService::StartResult result = co_await core_->start();
+    if (!self || core_->isShutDown()) {
         co_return;
     }
-
-    if (settings_->apiToken().isEmpty()) {
-        logLine(kTag + notLoggedInMessage());
-        sendServerStatus_(false, std::nullopt, notLoggedInMessage());
-        co_return;
-    }
-    buildOrchestrator_();
-
-    LocalHttpServer::Callbacks callbacks;
-    callbacks.onPrint = [this](Json request) { return handlePrint_(std::move(request)); };
-    callbacks.onConfigure = [this](QString url, QString token, QString origin) {
-        return handleConfigure_(std::move(url), std::move(token), std::move(origin));
-    };
-    callbacks.onOpenSettings = [this]() -> QCoro::Task<void> {
-        openSettings_();
-        co_return;
-    };
-    callbacks.isPrinterConfigured = [this] { return settings_->printer().has_value(); };
-    server_ = std::make_unique<LocalHttpServer>(settings_->port(), std::move(callbacks), deps_.httpLimits);
-
-    QPointer<LocalHttpServer> server(server_.get());
-    const qint64 port = server->port();
-    try {
-        co_await server->start();
-    } catch (const std::exception& e) {
-        const QString error = errorText(e);
-        logLine(kTag + QStringLiteral("Start failed: ") + error);
-        if (self) {
-            sendServerStatus_(false, std::nullopt, error);
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    logLine(kTag + QStringLiteral("Listening on 0.0.0.0:%1").arg(port));
-    sendServerStatus_(true, port, std::nullopt);
-}
-
-void BackgroundService::buildOrchestrator_()
-{
-    // A job may outlive the service that started it (a restart drops the orchestrator, a
-    // stop the whole service); it then fails or reports into the void instead of reaching
-    // settings that are gone.
-    QPointer<BackgroundService> self(this);
-    auto createApiClient = [self]() -> std::unique_ptr<InvoiceSource> {
-        if (!self) {
-            throw AppException(QStringLiteral("The service has stopped"));
-        }
-        return self->deps_.makeApiClient(self->settings_->apiUrl(), self->settings_->apiToken());
-    };
-    auto getPrinter = [self]() -> PrinterConfig {
-        if (!self) {
-            throw AppException(QStringLiteral("The service has stopped"));
-        }
-        const auto& printer = self->settings_->printer();
-        if (!printer) {
-            throw AppException(QStringLiteral("No printer configured"));
-        }
-        return *printer;
-    };
-    auto onJobUpdate = [self](const PrintJobPtr& job) {
-        if (self) {
-            self->sendEvent_(QStringLiteral("jobStatus"), job->toEventMap());
-        }
-    };
-    orchestrator_ = std::make_shared<PrintOrchestrator>(std::move(createApiClient), std::move(getPrinter),
-                                                        std::move(onJobUpdate), deps_.printInvoice);
-}
-
-QCoro::Task<void> BackgroundService::handlePrint_(Json request)
-{
-    if (!settings_->printer()) {
-        sendEvent_(QStringLiteral("jobStatus"), noPrinterJobEvent(request));
-        co_return;
-    }
-    std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
-    if (orchestrator) {
-        const PrintJobPtr job = co_await orchestrator->process(std::move(request));
-        (void)job;
-    }
-}
-
-QCoro::Task<void> BackgroundService::handleConfigure_(QString url, QString token, QString origin)
-{
-    (void)origin;
-    if (!sameOrigin(SettingsService::normalizeUrl(url), settings_->apiUrl())) {
-        // Any web page can reach this endpoint and nobody is at a screen to agree, so the
-        // service (and the vendor's token) never moves to another backend from here.
-        logLine(kTag + QStringLiteral("Backend change refused"));
-        throw ForbiddenError(QStringLiteral("Backend change refused"));
-    }
-    QPointer<BackgroundService> self(this);
-    co_await settings_->setApiSettings(url, token);
-    if (self) {
-        buildOrchestrator_();
+    switch (result.state) {
+    case PrintService::StartResult::State::running:
+        sendServerStatus_(true, result.port, std::nullopt);
+        break;
+    case PrintService::StartResult::State::notLoggedIn:
+    case PrintService::StartResult::State::failed:
+        sendServerStatus_(false, std::nullopt, result.error);
+        break;
     }
 }
 

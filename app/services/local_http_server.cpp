@@ -1,5 +1,7 @@
 #include "app/services/local_http_server.h"
 
+#include "app/base/detached.h"
+
 #include <QHostAddress>
 #include <QTimer>
 
@@ -18,17 +20,18 @@ Response jsonMessage(const char* message, int status)
     return Response::json(body, status);
 }
 
-// Runs an owner callback on the next turn of the event loop, after the reply has gone out.
-// Failures were the callback's to report; they never reach the HTTP client.
-void runDetached(std::function<QCoro::Task<void>()> work)
+// The frame owns the callback, and with it whatever the callback captured.
+QCoro::Task<void> callOwned(std::function<QCoro::Task<void>()> work)
 {
-    QTimer::singleShot(0, [work = std::move(work)]() mutable {
-        [](std::function<QCoro::Task<void>()> w) -> QCoro::Task<void> {
-            try {
-                co_await w();
-            } catch (const std::exception&) {
-            }
-        }(std::move(work));
+    co_await work();
+}
+
+// Runs an owner callback on the next turn of the event loop, after the reply has gone out.
+// What it throws is logged; it never reaches the HTTP client, which has its reply.
+void runAfterReply(std::function<QCoro::Task<void>()> work, QString what)
+{
+    QTimer::singleShot(0, [work = std::move(work), what = std::move(what)]() mutable {
+        detach(callOwned(std::move(work)), QStringLiteral("[LocalHttpServer] "), std::move(what));
     });
 }
 
@@ -152,7 +155,7 @@ QCoro::Task<Response> LocalHttpServer::status_(Request)
 QCoro::Task<Response> LocalHttpServer::openSettings_(Request)
 {
     if (callbacks_.onOpenSettings) {
-        runDetached(callbacks_.onOpenSettings);
+        runAfterReply(callbacks_.onOpenSettings, QStringLiteral("open-settings"));
     }
     co_return jsonMessage("Opening printer settings", 200);
 }
@@ -167,7 +170,8 @@ QCoro::Task<Response> LocalHttpServer::print_(Request request)
             co_return errorReply(400, QStringLiteral("Missing required fields: type, id"));
         }
         if (callbacks_.onPrint) {
-            runDetached([onPrint = callbacks_.onPrint, object = std::move(object)] { return onPrint(object); });
+            runAfterReply([onPrint = callbacks_.onPrint, object = std::move(object)] { return onPrint(object); },
+                          QStringLiteral("print"));
         }
         co_return jsonMessage("Print job queued", 202);
     } catch (const std::exception& e) {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/models/print_job.h"
-#include "app/services/local_http_server.h"
-#include "app/services/print_orchestrator.h"
+#include "app/services/print_service.h"
 #include "app/services/settings_service.h"
 
 #include <QCoroTask>
@@ -16,8 +15,9 @@
 
 namespace korvel {
 
-// Owns the local HTTP server and the print pipeline, and holds the service state the home
-// screen shows: whether it runs and why not, the LAN address, the last job and the print count.
+// The window application's print service: runs the shared PrintService and holds the state
+// the home screen shows: whether it runs and why not, the LAN address, the last job and the
+// print count.
 class ServiceManager : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
     // Asked before /configure may move the service to another backend: the calling page's
     // Origin and the new URL → allowed or not.
     using ConsentCallback = std::function<QCoro::Task<bool>(QString origin, QString newUrl)>;
-    using ApiClientMaker = std::function<std::unique_ptr<InvoiceSource>(QString baseUrl, QString token)>;
+    using ApiClientMaker = PrintService::ApiClientMaker;
 
     struct Dependencies {
         ApiClientMaker makeApiClient;
@@ -45,7 +45,7 @@ public:
     qint64 printCount() const { return printCount_; }
     // The configured port, which may differ from the running server's until it restarts.
     qint64 port() const { return settings_.port(); }
-    LocalHttpServer* server() const { return server_.get(); }
+    LocalHttpServer* server() const { return service_->server(); }
 
     void setOnOpenSettings(std::function<QCoro::Task<void>()> callback) { onOpenSettings_ = std::move(callback); }
     void setConsentCallback(ConsentCallback callback) { consent_ = std::move(callback); }
@@ -63,17 +63,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> startWindowsServer_();
-    void buildOrchestrator_();
-    QCoro::Task<void> handleWindowsPrint_(Json request);
-    QCoro::Task<void> handleConfigure_(QString url, QString token, QString origin);
+    void recordNoPrinterJob_(const Json& request);
     void resolveLocalIp_();
     void onJobUpdate_(const PrintJobPtr& job);
     void notify_() { Q_EMIT changed(); }
 
     SettingsService& settings_;
-    Dependencies deps_;
-    std::unique_ptr<LocalHttpServer> server_;
-    std::shared_ptr<PrintOrchestrator> orchestrator_;
+    InterfaceLister listInterfaces_;
+    std::unique_ptr<PrintService> service_;
     bool isRunning_ = false;
     std::optional<QString> localIp_;
     PrintJobPtr lastJob_;
@@ -82,8 +79,5 @@ private:
     std::function<QCoro::Task<void>()> onOpenSettings_;
     ConsentCallback consent_;
 };
-
-// Same scheme, host and port (the port a scheme implies counts as given).
-bool sameOrigin(const QString& a, const QString& b);
 
 } // namespace korvel

@@ -1,0 +1,176 @@
+#include "app/services/print_service.h"
+
+#include "app/base/app_exception.h"
+#include "app/base/log.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace korvel {
+namespace {
+
+AppException stoppedError()
+{
+    return AppException(QStringLiteral("The service has stopped"));
+}
+
+} // namespace
+
+PrintService::PrintService(SettingsService& settings, Dependencies dependencies, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , deps_(std::move(dependencies))
+    , hooks_(std::move(hooks))
+{
+}
+
+PrintService::~PrintService() = default;
+
+QCoro::Task<PrintService::StartResult> PrintService::start()
+{
+    QPointer<PrintService> self(this);
+    // Taken out first: a request or command arriving meanwhile never sees a server that is
+    // going away.
+    std::unique_ptr<LocalHttpServer> old = std::move(server_);
+    if (old) {
+        co_await old->stop();
+        old.reset();
+    }
+    if (!self || shutDown_) {
+        co_return StartResult{StartResult::State::failed, 0, stoppedError().message()};
+    }
+    if (settings_.apiToken().isEmpty()) {
+        logLine(hooks_.logTag + hooks_.notLoggedInMessage);
+        co_return StartResult{StartResult::State::notLoggedIn, 0, hooks_.notLoggedInMessage};
+    }
+    rebuildOrchestrator();
+
+    LocalHttpServer::Callbacks callbacks;
+    callbacks.onPrint = [this](Json request) { return print_(std::move(request)); };
+    callbacks.onConfigure = [this](QString url, QString token, QString origin) {
+        return configure_(std::move(url), std::move(token), std::move(origin));
+    };
+    callbacks.onOpenSettings = hooks_.openSettings;
+    callbacks.isPrinterConfigured = [this] { return settings_.printer().has_value(); };
+    server_ = std::make_unique<LocalHttpServer>(settings_.port(), std::move(callbacks), deps_.httpLimits);
+
+    QPointer<LocalHttpServer> server(server_.get());
+    const qint64 port = server->port();
+    StartResult result{StartResult::State::running, port, QString()};
+    try {
+        co_await server->start();
+    } catch (const std::exception& e) {
+        result = StartResult{StartResult::State::failed, port, errorText(e)};
+    }
+    if (!self) {
+        co_return StartResult{StartResult::State::failed, port, stoppedError().message()};
+    }
+    if (result.state == StartResult::State::running) {
+        logLine(hooks_.logTag + QStringLiteral("Listening on 0.0.0.0:%1").arg(port));
+    } else {
+        logLine(hooks_.logTag + QStringLiteral("Start failed: ") + result.error);
+    }
+    co_return result;
+}
+
+QCoro::Task<void> PrintService::shutDown()
+{
+    shutDown_ = true;
+    std::unique_ptr<LocalHttpServer> server = std::move(server_);
+    if (server) {
+        co_await server->stop();
+    }
+}
+
+void PrintService::rebuildOrchestrator()
+{
+    QPointer<PrintService> self(this);
+    auto createApiClient = [self]() -> std::unique_ptr<InvoiceSource> {
+        if (!self) {
+            throw stoppedError();
+        }
+        return self->deps_.makeApiClient(self->settings_.apiUrl(), self->settings_.apiToken());
+    };
+    auto getPrinter = [self]() -> PrinterConfig {
+        if (!self) {
+            throw stoppedError();
+        }
+        const auto& printer = self->settings_.printer();
+        if (!printer) {
+            throw AppException(QStringLiteral("No printer configured"));
+        }
+        return *printer;
+    };
+    // A job that outlives the service reports into the void.
+    auto onJobUpdate = [self](const PrintJobPtr& job) {
+        if (self && self->hooks_.onJobUpdate) {
+            self->hooks_.onJobUpdate(job);
+        }
+    };
+    orchestrator_ = std::make_shared<PrintOrchestrator>(std::move(createApiClient), std::move(getPrinter),
+                                                        std::move(onJobUpdate), deps_.printInvoice);
+}
+
+QCoro::Task<void> PrintService::process(Json request)
+{
+    // A job keeps the orchestrator it started with, even when a rebuild replaces the field.
+    std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
+    if (orchestrator) {
+        const PrintJobPtr job = co_await orchestrator->process(std::move(request));
+        (void)job;
+    }
+}
+
+QCoro::Task<void> PrintService::print_(Json request)
+{
+    if (!settings_.printer()) {
+        if (hooks_.onNoPrinter) {
+            hooks_.onNoPrinter(request);
+        }
+        co_return;
+    }
+    co_await process(std::move(request));
+}
+
+QCoro::Task<void> PrintService::configure_(QString url, QString token, QString origin)
+{
+    QPointer<PrintService> self(this);
+    const QString newUrl = SettingsService::normalizeUrl(url);
+    if (!sameOrigin(newUrl, settings_.apiUrl())) {
+        // Any web page can reach this endpoint; only the person at the till may move the
+        // service (and the vendor's next login) to another backend.
+        const auto ask = hooks_.allowBackendChange;
+        bool allowed = false;
+        if (ask) {
+            const bool answer = co_await ask(origin, newUrl);
+            allowed = answer;
+        }
+        if (!self) {
+            throw stoppedError();
+        }
+        if (!allowed) {
+            logLine(hooks_.logTag + QStringLiteral("Backend change refused"));
+            throw ForbiddenError(QStringLiteral("Backend change refused"));
+        }
+    }
+    co_await settings_.setApiSettings(url, token);
+    if (self) {
+        rebuildOrchestrator();
+    }
+}
+
+bool sameOrigin(const QString& a, const QString& b)
+{
+    const QUrl left(a);
+    const QUrl right(b);
+    if (!left.isValid() || !right.isValid() || left.host().isEmpty()) {
+        return false;
+    }
+    const auto defaultPort = [](const QUrl& url) {
+        return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return left.scheme().compare(right.scheme(), Qt::CaseInsensitive) == 0 &&
+           left.host().compare(right.host(), Qt::CaseInsensitive) == 0 && defaultPort(left) == defaultPort(right);
+}
+
+} // namespace korvel

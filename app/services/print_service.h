@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/models/print_job.h"
+#include "app/services/invoice_source.h"
+#include "app/services/local_http_server.h"
+#include "app/services/print_orchestrator.h"
+#include "app/services/settings_service.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+// The print service that both the window application and the headless service run: the local
+// server's start and stop, the print pipeline and what a print or configure request does.
+// What differs between the two is given as Hooks: how jobs are reported, what a request
+// without a printer becomes, who may agree to a change of backend, what "open settings" opens.
+//
+// Work it starts may outlive it (a job runs on after a rebuild, a request after a stop): every
+// coroutine here holds a guarded pointer to the service and checks it after each co_await.
+class PrintService : public QObject {
+    Q_OBJECT
+public:
+    using ApiClientMaker = std::function<std::unique_ptr<InvoiceSource>(QString baseUrl, QString token)>;
+
+    struct Dependencies {
+        ApiClientMaker makeApiClient;
+        PrintOrchestrator::InvoicePrinter printInvoice;
+        http::Limits httpLimits;
+    };
+
+    struct Hooks {
+        QString logTag; // "[ServiceManager] ", "[BackgroundService] "
+        QString notLoggedInMessage;
+        std::function<void(const PrintJobPtr&)> onJobUpdate;
+        // A print request while no printer is chosen; no job is run for it.
+        std::function<void(const Json& request)> onNoPrinter;
+        // /configure naming another backend: the calling page's Origin and the new URL →
+        // allowed. Refused when there is nobody to ask.
+        std::function<QCoro::Task<bool>(QString origin, QString newUrl)> allowBackendChange;
+        std::function<QCoro::Task<void>()> openSettings;
+    };
+
+    struct StartResult {
+        enum class State { running, notLoggedIn, failed };
+        State state = State::failed;
+        qint64 port = 0;
+        QString error; // why it is not running
+    };
+
+    PrintService(SettingsService& settings, Dependencies dependencies, Hooks hooks, QObject* parent = nullptr);
+    ~PrintService() override;
+
+    // Stops and drops the current server; then, with a vendor token, builds the print pipeline
+    // and listens on the configured port. A server that failed to listen is kept.
+    QCoro::Task<StartResult> start();
+    // Stops the server for good: a start in progress, or asked for later, does nothing.
+    QCoro::Task<void> shutDown();
+    bool isShutDown() const { return shutDown_; }
+
+    // A new pipeline that reads the backend, token and printer as they are when a job asks.
+    void rebuildOrchestrator();
+    // Runs a request through the current pipeline, without the printer check of /print.
+    QCoro::Task<void> process(Json request);
+
+    LocalHttpServer* server() const { return server_.get(); }
+
+private:
+    QCoro::Task<void> print_(Json request);
+    QCoro::Task<void> configure_(QString url, QString token, QString origin);
+
+    SettingsService& settings_;
+    Dependencies deps_;
+    Hooks hooks_;
+    std::unique_ptr<LocalHttpServer> server_;
+    std::shared_ptr<PrintOrchestrator> orchestrator_;
+    bool shutDown_ = false;
+};
+
+// Same scheme, host and port (the port a scheme implies counts as given).
+bool sameOrigin(const QString& a, const QString& b);
+
+} // namespace korvel
