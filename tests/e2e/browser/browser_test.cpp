@@ -6,6 +6,7 @@
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/support/missing_tool.h"
 #include "tests/support/raw_http_client.h"
 
 #include <QProcess>
@@ -35,11 +36,11 @@ protected:
     {
         for (const char* program : {"node", "npm"}) {
             if (!ProgramExists(program)) {
-                GTEST_SKIP() << program << " is not installed; the browser is driven from Node.js";
+                KORVEL_SKIP_WITHOUT_TOOL() << program << " is not installed; the browser is driven from Node.js";
             }
         }
         if (!fs::exists("/usr/bin/chromium")) {
-            GTEST_SKIP() << "Debian's chromium is not installed";
+            KORVEL_SKIP_WITHOUT_TOOL() << "Debian's chromium is not installed";
         }
         const std::string installed = installPlaywright();
         ASSERT_TRUE(installed.empty()) << installed;

@@ -8,6 +8,7 @@
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/support/missing_tool.h"
 #include "tests/support/raw_http_client.h"
 
 #include <QFile>
@@ -117,7 +118,7 @@ TEST_F(FaultTest, BackendSlowerThanTheDeadlineFailsTheJobWhileTheServiceAnswers)
 TEST_F(FaultTest, DisabledQueueFailsTheJobWithTheSpoolersReason)
 {
     if (!PrivateCups::unavailableReason().empty()) {
-        GTEST_SKIP() << PrivateCups::unavailableReason();
+        KORVEL_SKIP_WITHOUT_TOOL() << PrivateCups::unavailableReason();
     }
     E2eSpooler& spooler = sharedE2eSpooler();
     ASSERT_NE(spooler.cups, nullptr) << spooler.failure;

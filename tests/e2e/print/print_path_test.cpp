@@ -7,6 +7,7 @@
 #include "app/models/printer_config.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/support/missing_tool.h"
 #include "tests/support/raw_http_client.h"
 
 #include <QFile>
@@ -41,11 +42,11 @@ protected:
     {
         for (const char* program : {"node", "npm"}) {
             if (!ProgramExists(program)) {
-                GTEST_SKIP() << program << " is not installed; the ESC/POS reader needs Node.js";
+                KORVEL_SKIP_WITHOUT_TOOL() << program << " is not installed; the ESC/POS reader needs Node.js";
             }
         }
         if (!PrivateCups::unavailableReason().empty()) {
-            GTEST_SKIP() << PrivateCups::unavailableReason();
+            KORVEL_SKIP_WITHOUT_TOOL() << PrivateCups::unavailableReason();
         }
         spooler = &sharedE2eSpooler();
         ASSERT_NE(spooler->cups, nullptr) << spooler->failure;

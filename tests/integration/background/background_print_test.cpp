@@ -5,6 +5,7 @@
 #include "tests/fixtures/cups/private_cups.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
+#include "tests/support/missing_tool.h"
 #include "tests/support/raw_http_client.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!PrivateCups::unavailableReason().empty()) {
-            GTEST_SKIP() << PrivateCups::unavailableReason();
+            KORVEL_SKIP_WITHOUT_TOOL() << PrivateCups::unavailableReason();
         }
         spooler = &sharedSpooler();
         ASSERT_NE(spooler->cups, nullptr) << spooler->failure;

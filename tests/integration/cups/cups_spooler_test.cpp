@@ -2,6 +2,7 @@
 #include "printer/printer_channel.h"
 #include "printer/printer_list.h"
 #include "shared_cups.h"
+#include "tests/support/missing_tool.h"
 #include "tests/unit/printer/test_images.h"
 
 #include <cups/raster.h>
@@ -146,7 +147,7 @@ protected:
             cups->addDriverlessQueue("roll");
         } catch (const std::exception& e) {
             if (!korvel::test::ProgramExists("ippeveprinter")) {
-                GTEST_SKIP() << e.what();
+                KORVEL_SKIP_WITHOUT_TOOL() << e.what();
             }
             FAIL() << e.what();
         }

@@ -1,6 +1,7 @@
 #include "printer/escpos_stream.h"
 #include "printer/printer_channel.h"
 #include "shared_cups.h"
+#include "tests/support/missing_tool.h"
 #include "tests/unit/printer/test_images.h"
 
 #include <nlohmann/json.hpp>
@@ -42,7 +43,7 @@ protected:
     {
         for (const char* program : {"node", "npm"}) {
             if (!korvel::test::ProgramExists(program)) {
-                GTEST_SKIP() << program << " is not installed; the ESC/POS decoder check needs Node.js";
+                KORVEL_SKIP_WITHOUT_TOOL() << program << " is not installed; the ESC/POS decoder check needs Node.js";
             }
         }
         CupsTest::SetUp();

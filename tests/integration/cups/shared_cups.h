@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/fixtures/cups/private_cups.h"
+#include "tests/support/missing_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
         bool unavailable = false;
         cups = SharedCups(why, unavailable);
         if (unavailable) {
-            GTEST_SKIP() << why;
+            KORVEL_SKIP_WITHOUT_TOOL() << why;
         }
         ASSERT_NE(cups, nullptr) << why;
     }

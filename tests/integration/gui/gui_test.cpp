@@ -1,3 +1,5 @@
+#include "tests/support/missing_tool.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,7 +69,7 @@ protected:
     {
         ASSERT_TRUE(config.isValid());
         if (!xvfb.start()) {
-            GTEST_SKIP() << "Xvfb is not available (scripts/install-deps installs it)";
+            KORVEL_SKIP_WITHOUT_TOOL() << "Xvfb is not available (scripts/install-deps installs it)";
         }
     }
 

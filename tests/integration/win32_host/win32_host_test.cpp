@@ -1,3 +1,5 @@
+#include "tests/support/missing_tool.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -8,7 +10,7 @@ namespace {
 TEST(Win32Host, TitleBarFollowsAppsUseLightThemeOnlyWhenItIsADword)
 {
     if (QString::fromUtf8(KORVEL_TITLE_PROBE).isEmpty() || !QFileInfo::exists(QStringLiteral(KORVEL_TITLE_PROBE))) {
-        GTEST_SKIP() << "mingw-w64 is not installed (scripts/install-deps installs it)";
+        KORVEL_SKIP_WITHOUT_TOOL() << "mingw-w64 is not installed (scripts/install-deps installs it)";
     }
     QProcess wine;
     wine.setProcessChannelMode(QProcess::SeparateChannels);
@@ -17,7 +19,7 @@ TEST(Win32Host, TitleBarFollowsAppsUseLightThemeOnlyWhenItIsADword)
     ASSERT_TRUE(wine.waitForFinished(240000));
     const QByteArray output = wine.readAllStandardOutput();
     if (wine.exitCode() == 77) {
-        GTEST_SKIP() << output.constData();
+        KORVEL_SKIP_WITHOUT_TOOL() << output.constData();
     }
     ASSERT_EQ(wine.exitCode(), 0) << output.constData() << wine.readAllStandardError().constData();
     const QByteArray expected = "missing -> none\n"

@@ -1,5 +1,6 @@
 #include "printer/escpos_stream.h"
 #include "tests/integration/cups/shared_cups.h"
+#include "tests/support/missing_tool.h"
 #include "tests/unit/printer/test_images.h"
 
 #include <cups/cups.h>
@@ -18,11 +19,11 @@ protected:
     void SetUp() override
     {
         if (std::string(KORVEL_WINE_PROBE).empty()) {
-            GTEST_SKIP() << "mingw-w64 (x86_64-w64-mingw32-g++-posix) is not installed; "
-                            "scripts/install-deps installs it";
+            KORVEL_SKIP_WITHOUT_TOOL() << "mingw-w64 (x86_64-w64-mingw32-g++-posix) is not installed; "
+                                          "scripts/install-deps installs it";
         }
         if (!korvel::test::ProgramExists("wine")) {
-            GTEST_SKIP() << "wine is not installed; scripts/install-deps installs it";
+            KORVEL_SKIP_WITHOUT_TOOL() << "wine is not installed; scripts/install-deps installs it";
         }
         CupsTest::SetUp();
     }
