@@ -7,8 +7,8 @@
 #include "app/update/update_service.h"
 #include "host/gui_platform.h"
 #include "host/headless_main.h"
-#include "host/headless_status.h"
 #include "host/process_setup.h"
+#include "host/wiring.h"
 #include "printer/printer_channel.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "app/services/settings_service.h"
 #include "host/gui_platform.h"
 #include "host/headless_status.h"
+#include "host/wiring.h"
 #include "printer/printer_channel.h"
 
 #include <QCoreApplication>

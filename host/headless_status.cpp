@@ -1,20 +1,8 @@
 #include "host/headless_status.h"
 
 #include "app/base/log.h"
-#include "app/platform/printer_platform.h"
-#include "app/services/billing_api_service.h"
 
 namespace korvel {
-
-ServiceManager::Dependencies defaultServiceDependencies()
-{
-    ServiceManager::Dependencies deps;
-    deps.makeApiClient = [](QString baseUrl, QString token) -> std::unique_ptr<InvoiceSource> {
-        return std::make_unique<BillingApiService>(std::move(baseUrl), std::move(token));
-    };
-    deps.printInvoice = &PrinterPlatform::printInvoice;
-    return deps;
-}
 
 HeadlessStatus::HeadlessStatus(SettingsService& settings, ServiceManager& manager)
     : manager_(manager)

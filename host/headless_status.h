@@ -7,10 +7,6 @@
 
 namespace korvel {
 
-// What the program wires into the service manager: the billing backend client and the
-// printer bridge.
-ServiceManager::Dependencies defaultServiceDependencies();
-
 // Without a window, the service state is reported as log lines whenever it changes.
 class HeadlessStatus : public QObject {
 public:

@@ -2,7 +2,7 @@
 
 #include "app/base/log.h"
 #include "app/services/background_service.h"
-#include "host/headless_status.h"
+#include "host/wiring.h"
 #include "printer/printer_channel.h"
 
 #include "host/gui_platform.h"
@@ -270,11 +270,7 @@ int runBackground(int argc, char** argv)
         return 1;
     }
 
-    const ServiceManager::Dependencies common = defaultServiceDependencies();
-    BackgroundService::Dependencies deps;
-    deps.makeApiClient = common.makeApiClient;
-    deps.printInvoice = common.printInvoice;
-    BackgroundService service(std::move(deps));
+    BackgroundService service(defaultBackgroundDependencies());
 
     service.backgroundMain_(&channel);
     return app.exec();
