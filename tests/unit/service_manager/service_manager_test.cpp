@@ -2,11 +2,13 @@
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 
+#include <QCoroTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +57,14 @@ protected:
             clients.push_back({url, token});
             return std::make_unique<StubSource>();
         };
-        // Records with an odd number print; even ones fail.
-        deps.printInvoice = [](QString, InvoiceData invoice, int) -> QCoro::Task<PrintResult> {
+        // Records with an odd number print; even ones fail. A print takes printTime.
+        deps.printInvoice = [this](QString, InvoiceData invoice, int) -> QCoro::Task<PrintResult> {
+            if (printTime.count() > 0) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(printTime);
+                co_await timer;
+            }
             co_return invoice.number.toLongLong() % 2 ? PrintResult::ok()
                                                       : PrintResult::failure(QStringLiteral("paper out"));
         };
@@ -77,6 +85,7 @@ protected:
     std::unique_ptr<ServiceManager> manager;
     QList<QList<QHostAddress>> interfaces;
     std::vector<std::pair<QString, QString>> clients;
+    std::chrono::milliseconds printTime{0};
     quint16 port = 0;
 };
 
@@ -246,6 +255,23 @@ TEST_F(ServiceManagerTest, ConfigureToAnotherBackendNeedsConsent)
     EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://evil.example"));
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("https://page.example"), QStringLiteral("https://evil.example")));
+}
+
+TEST_F(ServiceManagerTest, AJobOutlivingItsManagerEndsWithoutReachingIt)
+{
+    setPrinter();
+    printTime = std::chrono::milliseconds(200);
+    makeManager();
+    run(manager->initialize());
+    ASSERT_EQ(request(port, "POST", "/print", R"({"type":"invoice","id":1})")->status, 202);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return manager->lastJob() && manager->lastJob()->status == PrintJobStatus::printing; }, 3000));
+    const PrintJobPtr job = manager->lastJob();
+    manager.reset();
+    // The job finishes with nobody to report to (the sanitizer build catches a report into
+    // the freed manager).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job->status == PrintJobStatus::done; }, 3000));
+    EXPECT_FALSE(listening(port));
 }
 
 struct LanCase {
