@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/missing_tool.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -9,7 +11,7 @@ namespace {
 TEST(RunKeyUnderWine, TheRunValueIsSetAndClearedAndTaskManagersSwitchIsHonoured)
 {
     if (QString::fromUtf8(KORVEL_RUN_KEY_PROBE).isEmpty() || !QFileInfo::exists(QStringLiteral(KORVEL_RUN_KEY_PROBE))) {
-        GTEST_SKIP() << "mingw-w64 is not installed (scripts/install-deps installs it)";
+        KORVEL_SKIP_WITHOUT_TOOL() << "mingw-w64 is not installed (scripts/install-deps installs it)";
     }
     QProcess wine;
     wine.setProcessChannelMode(QProcess::SeparateChannels);
@@ -18,7 +20,7 @@ TEST(RunKeyUnderWine, TheRunValueIsSetAndClearedAndTaskManagersSwitchIsHonoured)
     ASSERT_TRUE(wine.waitForFinished(240000));
     const QByteArray output = wine.readAllStandardOutput();
     if (wine.exitCode() == 77) {
-        GTEST_SKIP() << output.constData();
+        KORVEL_SKIP_WITHOUT_TOOL() << output.constData();
     }
     ASSERT_EQ(wine.exitCode(), 0) << output.constData() << wine.readAllStandardError().constData();
     const QByteArray run = "run=\"C:\\Program Files\\Korvel Print\\korvel-print.exe\" --hidden";

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/app_exception.h"
-#include "app/services/xdg_autostart.h"
+#include "app/services/posix/xdg_autostart.h"
 
 #include <QDir>
 #include <QFile>

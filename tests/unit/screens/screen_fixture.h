@@ -6,7 +6,7 @@
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
 #include "app/screens/window_control.h"
-#include "app/services/xdg_autostart.h"
+#include "app/services/posix/xdg_autostart.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/login_start.h"
-#include "app/services/xdg_autostart.h"
+#include "app/services/posix/xdg_autostart.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/base/app_exception.h"
 #include "app/services/login_start.h"
-#include "app/services/run_key_win32.h"
+#include "app/base/app_exception.h"
+#include "app/services/win32/run_key.h"
 
 #include <QCoreApplication>
 #include <QDir>

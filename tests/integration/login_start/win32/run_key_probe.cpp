@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs under wine: turns the start at login on and off through the Run key code and prints,
 // after each step, whether it counts as on and what the registry itself holds.
-#include "app/services/run_key_win32.h"
+#include "app/services/win32/run_key.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/services/xdg_autostart.h"
+#include "app/services/posix/xdg_autostart.h"
 
 #include "app/base/app_exception.h"
 

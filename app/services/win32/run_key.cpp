@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/services/run_key_win32.h"
+#include "app/services/win32/run_key.h"
 
 #include <windows.h>
 
