@@ -131,6 +131,7 @@ public:
         onReply(printer::ChannelReply::success(true));
     }
     printer::PrinterListResult listPrinters() override { return {true, {}, {}}; }
+    printer::PrinterState printerState(const std::string&) override { return {}; }
 };
 
 void BM_PrintInvoice(benchmark::State& state)
