@@ -43,13 +43,16 @@ std::shared_ptr<PrinterHost> currentHost()
 // reach the printer in whichever order their workers finish. When the last page is through,
 // the pixels' memory goes back to the system if the page was a long one; an ordinary page's
 // memory stays for the next receipt, which would otherwise fault in every page of it again.
+// After a burst (more than one print before the printer fell idle) everything goes back: the
+// jobs' invoices and replies freed far more than one page.
 constexpr size_t kPageBytesKept = size_t{4} << 20;
 std::atomic<size_t> lastPageBytes{0};
+std::atomic<int> pagesSinceIdle{0};
 
 AsyncGate& printerTurn()
 {
     static AsyncGate gate(1, [] {
-        if (lastPageBytes.load() > kPageBytesKept) {
+        if (lastPageBytes.load() > kPageBytesKept || pagesSinceIdle.exchange(0) > 1) {
             releaseFreeMemory();
         }
     });
@@ -104,6 +107,7 @@ std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page)
         out->rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
         out->cropped = true;
         lastPageBytes = painted.bgra.size();
+        ++pagesSinceIdle;
         out->bgra = takeTopRows(std::move(painted), out->rows);
     } catch (const std::exception& e) {
         out->error = errorText(e);
