@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times Qt PDF against `mutool draw -r 203` and `pdftoppm -r 203` on the same receipt PDFs.
 
 Each tool rasterises the same PDF N times as a separate process writing raw pixels (PAM, PPM

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Real parts for the load and latency runs: a private cupsd with a raw capture queue, the
 fake billing backend, and korvel-print --background with its own settings file. Shared by
 bench/run and scripts/load-test."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline a shop could write in five minutes: Node's http module answering /health
 // with the same JSON and the same cross-origin headers as the service.
 // Usage: node node_health_server.js <port file>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times each stage of a receipt print and the whole pipeline, for 58 and 80 mm paper with 5, 20
 // and 100 lines, with the earlier path through a PDF rasterised by Qt PDF beside it. Run with --benchmark_repetitions=N
 // to get medians.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Build rules every target of the project shares.
 add_library(korvel_common INTERFACE)
 target_compile_features(korvel_common INTERFACE cxx_std_20)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw bytes from a client, as the local server's listener receives them over loopback: the
 // request parser, the limits, the router and the handlers must answer or close, never crash,
 // hang or leak. One server for the run; each input is one connection that sends the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes a backend might send, once they decode as JSON, must give an invoice or a clean
 // error: never a crash, a hang or a leak.
 #include "app/models/invoice_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/memory.h"
 #include "host/background_main.h"
 #include "host/command_line.h"

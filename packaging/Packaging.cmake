@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Linux packaging: the desktop integration, the systemd user unit for the background service,
 # the manual page and the Debian package's documents, and a .deb through CPack.
 # Included once from the top-level CMakeLists.txt, after every target exists.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the tray and application icon (a receipt on a blue tile): assets/tray_icon.ico, and the
 desktop icons in linux/icons: one PNG per standard hicolor size and a scalable SVG of the same
 shapes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What ships with the executable: the tray icon in "assets" of the data folder (beside the
 # executable in a build tree and on Windows, <prefix>/share/korvel-print on Linux), and the
 # Windows resources.

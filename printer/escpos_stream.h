@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The ESC/POS raster job: ESC @, the image as GS v 0 bands of at most 256 rows, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The spooler and GDI calls of the driver page, one method per Windows call, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The host's printer channel "com.velmora/printer": "listPrinters" and "rasterPrint".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One worker thread serving channel calls in arrival order. Destroying it lets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "raster_print_gdi.h"
 
 #include "raster_print_escpos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A RAW print job as the ESC/POS path needs it: the Windows spooler (OpenPrinterW,

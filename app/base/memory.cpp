@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/memory.h"
 
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fonts/receipt_fonts.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/invoice_data.h"
 
 #include "app/models/parse_errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/desktop_shell.h"
 
 #include "app/base/data_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/login_card.h"
 
 #include "app/screens/busy_button.h"

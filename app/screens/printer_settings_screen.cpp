@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/printer_settings_screen.h"
 
 #include "app/base/app_exception.h"

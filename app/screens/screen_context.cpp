@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/screen_context.h"
 
 #include "app/platform/printer_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/update_banner.h"
 
 #include "app/screens/theme.h"

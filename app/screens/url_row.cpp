@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/url_row.h"
 
 #include "app/screens/message_bar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/auth_api_service.h"
 
 #include "app/base/app_exception.h"

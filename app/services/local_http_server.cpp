@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/local_http_server.h"
 
 #include "app/base/detached.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/service_manager.h"
 
 #include "app/base/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/download_progress_dialog.h"
 
 #include "app/screens/theme.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/version_reply.h"
 
 #include "app/models/parse_errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/utils/pdf_faces.h"
 
 #include "app/fonts/receipt_fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/process_setup.h"
 
 #include "host/win32/console.h"

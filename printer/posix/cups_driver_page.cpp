@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cups_driver_page.h"
 
 #include "cups_queue.h"

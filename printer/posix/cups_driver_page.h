@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Linux's counterpart of the GDI page: one PWG raster page of the image's own size at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/printer_system.h"
 
 #include "cups_driver_page.h"

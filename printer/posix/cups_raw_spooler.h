@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A RAW job through CUPS: the destination is looked up on open, the job is created

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // UTF-8 <-> UTF-16 with the platform's own conversion; malformed UTF-8 becomes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux: the token lives in the user's Secret Service (GNOME Keyring, KWallet) through QtKeychain.
 #include "app/base/log.h"
 #include "app/services/token_vault.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the token is encrypted with DPAPI for the current user and kept, base64-encoded,
 // in the settings file itself.
 #include "app/services/token_vault.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Debian's Chromium, driven by playwright-core, calls the service from a page of another
 // origin and prints, as one JSON object, what the browser itself reported: each fetch's
 // status, body and response headers, and the preflights it sent and got back.

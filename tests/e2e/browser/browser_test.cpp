@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Chromium itself reports when a shop's web page calls the service: the preflight, the
 // replies and their cross-origin headers, and Local Network Access for a public page.
 #include "tests/e2e/print/e2e_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "e2e_support.h"
 
 #include "tests/support/raw_http_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults a shop meets, each through the real --background process: the backend down or
 // slower than the deadline, a disabled print queue, the port taken, a settings file that
 // cannot be read. Each must end as a failure text, lose no request, and leave the service

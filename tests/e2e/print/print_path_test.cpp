@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POST /print from the outside to bytes in a spooler queue, read back by an ESC/POS reader
 // that owes nothing to our encoder, and compared with what `korvel-print render` makes of the
 // same record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/app_exception.h"
 #include "app/models/parse_errors.h"
 #include "app/services/auth_api_service.h"

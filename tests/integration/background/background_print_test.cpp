@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole job in the --background process: the fake billing backend in this process, a
 // private CUPS spooler with a raw capture queue, and the job's every step as an event.
 #include "tests/fixtures/background_process/background_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable in --background mode, driven over standard input and read back from
 // standard output, as a service manager or a controlling program would.
 #include "tests/fixtures/background_process/background_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service logic in this process, behind a fake channel: what the real process cannot
 // show cheaply (a taken port, /configure, the deep link, commands after "stop").
 #include "app/services/background_service.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/escpos_stream.h"
 #include "printer/printer_channel.h"
 #include "shared_cups.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, started the way a shop starts it, with its own settings file.
 #include "tests/support/raw_http_client.h"
 

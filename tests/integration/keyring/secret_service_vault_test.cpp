@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/log.h"
 #include "app/services/token_vault.h"
 #include "tests/support/run_task.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/archive_download.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/message_bar.h"
 #include "app/screens/theme.h"
 #include "app/services/settings_service.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update as the user meets it: the home screen's start-up check against the fake backend
 // shows the banner and the dialog, and "Update Now" downloads, verifies and installs.
 #include "app/app.h"

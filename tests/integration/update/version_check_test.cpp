@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/settings_service.h"
 #include "app/update/update_service.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"

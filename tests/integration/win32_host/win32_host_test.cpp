@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/missing_tool.h"
 
 #include <QFileInfo>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program under wine in a shared prefix made once per build tree.
 # Usage: run_wine.sh <prefix dir> <program.exe> [args...]
 # Exit 77 (and a message) when wine is not installed.

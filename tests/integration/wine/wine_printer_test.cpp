@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/escpos_stream.h"
 #include "tests/integration/cups/shared_cups.h"
 #include "tests/support/missing_tool.h"

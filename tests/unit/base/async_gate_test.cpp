@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/async_gate.h"
 
 #include "tests/support/run_task.h"

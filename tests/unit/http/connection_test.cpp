@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the server copes with what real clients do on the wire: keep-alive, pipelining, HTTP/1.0,
 // 100-continue, oversized and malformed requests, idle and vanishing clients.
 #include "tests/unit/http/server_fixture.h"

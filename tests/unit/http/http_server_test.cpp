@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listener's cap on open connections: clients that open sockets and ask nothing must not
 // lock out the ones that ask, and a request being answered is never dropped to make room.
 #include "app/http/http_server.h"

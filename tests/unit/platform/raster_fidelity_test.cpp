@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painted receipt against the raster Qt PDF makes of the receipt's PDF, the way receipts
 // were printed before: both thresholded with the ESC/POS rule, they must agree nearly everywhere.
 

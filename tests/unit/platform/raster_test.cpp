@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/platform/printer_platform.h"
 #include "app/platform/raster.h"
 #include "app/platform/receipt_painter.h"

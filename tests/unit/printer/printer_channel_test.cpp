@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_printer_system.h"
 #include "printer/printer_channel.h"
 

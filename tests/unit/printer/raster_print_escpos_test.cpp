@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_spooler.h"
 #include "printer/escpos_stream.h"
 #include "printer/raster_print_escpos.h"

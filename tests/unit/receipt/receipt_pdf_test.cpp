@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/utils/receipt_builder.h"
 
 #include "tests/unit/receipt/receipt_test_support.h"

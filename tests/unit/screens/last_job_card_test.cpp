@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/last_job_card.h"
 #include "app/screens/print_count_card.h"
 #include "app/screens/status_badge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/busy_button.h"
 #include "app/screens/current_printer_banner.h"
 #include "app/screens/device_tile.h"

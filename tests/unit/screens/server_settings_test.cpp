@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/busy_button.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/logged_in_card.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/theme.h"
 #include "app/screens/update_banner.h"
 #include "app/update/download_progress_dialog.h"

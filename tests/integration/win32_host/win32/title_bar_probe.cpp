@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs under wine: the title-bar theme value is read as the registry holds it, and applying it
 // to a real window neither fails nor crashes whatever the value is.
 #include "host/win32/title_bar_theme.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows build of printer, driven from the command line so the Linux tests
 // can run it under wine against a private CUPS spooler and check what arrives.
 //   list                          the spooler's printers, one "printer: " line each
