@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The painted receipt against the raster Qt PDF makes of the receipt's PDF, the way receipts
 // were printed before: both thresholded with the ESC/POS rule, they must agree nearly everywhere.
+// The comparison is of geometry: where the writer puts each glyph and rule against where the
+// painter does, so both draw the same faces.
 
 #include "app/platform/raster.h"
 #include "app/platform/receipt_painter.h"
@@ -46,7 +48,7 @@ Cropped painted(const receipt::PageLayout& page)
 
 Cropped fromPdf(const receipt::PageLayout& page)
 {
-    const QImage raster = fixtures::rasterizePdf(receipt::writePdf(page));
+    const QImage raster = fixtures::rasterizePdf(fixtures::withReceiptFacesEmbedded(receipt::writePdf(page)));
     // Qt PDF's page is transparent where nothing is drawn; the crop reads it as RGBA.
     const QImage rgba = raster.convertToFormat(QImage::Format_RGBA8888);
     const int rows = findContentHeight(rgba.constBits(), rgba.width(), rgba.height());
@@ -101,11 +103,12 @@ TEST(RasterFidelity, PaintedReceiptMatchesThePdfRaster)
         }
         const double total = static_cast<double>(rows) * ours.width;
         const double share = equal / total;
-        // PDFium substitutes the system's fonts for the standard Courier: where Courier Prime is
-        // installed it draws the regular text with Courier Prime Italic, so the reference itself
-        // is slanted there and some 2 % of the pixels differ for that alone. What this still
-        // catches: a run misplaced by a line or a column costs far more.
-        EXPECT_GE(share, 0.97) << name;
+        // The reference carries Courier Prime itself: left to substitute a system font for the
+        // standard Courier, PDFium picks Courier Prime Italic where that is installed, and the
+        // slant alone costs 2 % of the pixels. What is left is PDFium's own glyph rasterising:
+        // a whole glyph lands a pixel to one side wherever its origin falls near a half pixel,
+        // about 1 % in all. A run misplaced by a line or a column costs far more.
+        EXPECT_GE(share, 0.985) << name;
         // Reported for people tuning the painter: how the differences compare with the ink.
         std::printf("%s: %.2f %% of pixels equal; %ld differ (%ld only painted), %ld inked\n", name, share * 100,
                     static_cast<long>(total) - equal, oursOnly, inked);
