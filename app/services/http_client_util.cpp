@@ -5,7 +5,7 @@
 #include "app/models/parse_errors.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -188,9 +188,10 @@ QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetw
         raw->abort();
     });
     deadlineTimer.start(deadline);
+    // Awaited as a signal: QCoro's header-only parts are all this program needs, which keeps
+    // the Windows build free of QCoro's compiled libraries.
     if (!reply->isFinished()) {
-        QNetworkReply* const finished = co_await raw;
-        (void)finished;
+        co_await qCoro(raw, &QNetworkReply::finished);
     }
     deadlineTimer.stop();
 
