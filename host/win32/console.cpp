@@ -9,9 +9,31 @@
 
 namespace korvel::win32 {
 
+namespace {
+
+bool hasOutput(FILE* stream)
+{
+    const int fd = _fileno(stream);
+    return fd >= 0 && _get_osfhandle(fd) >= 0;
+}
+
+} // namespace
+
 void attachParentConsole()
 {
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::IsDebuggerPresent()) {
+    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        // A program of the window subsystem starts without standard handles even from a
+        // console: what was not redirected is written to the console it attached to.
+        FILE* unused = nullptr;
+        if (!hasOutput(stdout)) {
+            freopen_s(&unused, "CONOUT$", "w", stdout);
+        }
+        if (!hasOutput(stderr)) {
+            freopen_s(&unused, "CONOUT$", "w", stderr);
+        }
+        return;
+    }
+    if (::IsDebuggerPresent()) {
         openConsoleForDebugger();
     }
 }
