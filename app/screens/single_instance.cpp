@@ -2,11 +2,14 @@
 #include "app/screens/single_instance.h"
 
 #include "app/base/log.h"
+#include "app/screens/instance_lock.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace korvel {
 
@@ -29,19 +32,40 @@ QString SingleInstance::defaultKey()
 
 bool SingleInstance::askRunningToShow()
 {
-    return contactRunning_(QByteArrayLiteral("show\n"));
+    if (holdsLock_()) {
+        return false;
+    }
+    // The copy holding the lock may still be starting: give it a moment to listen.
+    const QDeadlineTimer deadline(3000);
+    while (!contactRunning_(QByteArrayLiteral("show\n"))) {
+        if (deadline.hasExpired()) {
+            logLine(QStringLiteral("[Window] Another copy holds the single-instance lock but did not answer"));
+            break;
+        }
+        QThread::msleep(100);
+    }
+    return true;
 }
 
 bool SingleInstance::isAnotherRunning()
 {
-    return contactRunning_({});
+    return !holdsLock_();
+}
+
+bool SingleInstance::holdsLock_()
+{
+    if (!lockTried_) {
+        lockTried_ = true;
+        lock_ = InstanceLock::acquire(key_);
+    }
+    return lock_ != nullptr;
 }
 
 bool SingleInstance::contactRunning_(const QByteArray& message)
 {
     QLocalSocket socket;
     socket.connectToServer(key_);
-    if (!socket.waitForConnected(1000)) {
+    if (!socket.waitForConnected(500)) {
         return false;
     }
     if (!message.isEmpty()) {
@@ -60,7 +84,8 @@ bool SingleInstance::listen()
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(key_)) {
-        // A copy that crashed leaves its socket file behind; nobody answered on it.
+        // A copy that crashed leaves its socket file behind; this copy holds the lock, so
+        // nobody listens on it.
         QLocalServer::removeServer(key_);
         if (!server_->listen(key_)) {
             logLine(QStringLiteral("[Window] Single-instance check unavailable: ") + server_->errorString());

@@ -2,6 +2,7 @@
 #include "app/screens/consent_dialog.h"
 #include "app/screens/desktop_shell.h"
 #include "app/screens/home_screen.h"
+#include "app/screens/instance_lock.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
 #include "tests/support/raw_http_client.h"
@@ -227,6 +228,21 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToShow)
     SingleInstance second(key);
     EXPECT_TRUE(second.askRunningToShow());
     EXPECT_TRUE(shown.count() > 0 || shown.wait(5000));
+}
+
+TEST(SingleInstance, TheLockDecidesWhichCopyRunsAndGoesWithItsHolder)
+{
+    const QString key = QStringLiteral("korvel-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    {
+        const std::unique_ptr<InstanceLock> first = InstanceLock::acquire(key);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(InstanceLock::acquire(key), nullptr);
+        // A copy that holds the lock but has not listened yet (still starting, or hung) still
+        // counts as running: the second start ends instead of running beside it.
+        SingleInstance second(key);
+        EXPECT_TRUE(second.askRunningToShow());
+    }
+    EXPECT_NE(InstanceLock::acquire(key), nullptr);
 }
 
 } // namespace
