@@ -48,3 +48,31 @@ function(korvel_add_wine_probe target out_var)
   add_custom_target(${target} ALL DEPENDS ${exe})
   set(${out_var} ${exe} PARENT_SCOPE)
 endfunction()
+
+# korvel_add_wine_test(<name> SOURCES ... [LIBS ...] [PROBES target...] [LABELS ...] [PREFIX dir]
+#                      [TIMEOUT s])
+# A test that runs Windows programs under wine through tests/support/run_wine.sh, which it
+# finds as KORVEL_WINE_RUNNER, in the prefix KORVEL_WINE_PREFIX (by default the one the wine
+# tests share); PROBES are the korvel_add_wine_probe targets it runs. Labelled "wine" unless
+# LABELS says otherwise.
+function(korvel_add_wine_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;PROBES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS wine)
+  endif()
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  endif()
+  korvel_add_test(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+  target_compile_definitions(${name} PRIVATE
+    KORVEL_WINE_RUNNER="${PROJECT_SOURCE_DIR}/tests/support/run_wine.sh"
+    KORVEL_WINE_PREFIX="${ARG_PREFIX}")
+  foreach(probe IN LISTS ARG_PROBES)
+    if(TARGET ${probe})
+      add_dependencies(${name} ${probe})
+    endif()
+  endforeach()
+endfunction()
