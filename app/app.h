@@ -26,8 +26,8 @@ class VelmoraApp : public QWidget {
 public:
     struct Dependencies {
         ServiceManager::Dependencies service;
-        PrinterAccess printers = PrinterAccess::platform();
-        AuthMaker makeAuth; // an AuthApiService on the URL when empty
+        PrinterAccess printers; // the program's printer bridge (see PrinterAccess::of)
+        AuthMaker makeAuth;     // an AuthApiService on the URL when empty
         UpdateOfferMaker makeUpdateOffer = NoUpdateOffer::maker();
         std::shared_ptr<LoginStart> loginStart; // the platform's when empty
     };

@@ -138,16 +138,15 @@ public:
 void BM_PrintInvoice(benchmark::State& state)
 {
     const InvoiceData invoice = sampleInvoice(itemsOf(state));
-    const auto previous = PrinterPlatform::installHost(std::make_shared<InstantHost>());
+    const PrinterPlatform printers(std::make_shared<InstantHost>());
     for (auto _ : state) {
         const PrintResult result =
-            QCoro::waitFor(PrinterPlatform::printInvoice(QStringLiteral("Bench"), invoice, paperOf(state)));
+            QCoro::waitFor(printers.printInvoice(QStringLiteral("Bench"), invoice, paperOf(state)));
         if (!result.success) {
             state.SkipWithError("print failed");
             break;
         }
     }
-    PrinterPlatform::installHost(previous);
 }
 BENCHMARK(BM_PrintInvoice)->Apply(paperAndItems);
 

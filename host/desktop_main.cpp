@@ -5,7 +5,6 @@
 #include "app/screens/desktop_shell.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
-#include "app/update/update_service.h"
 #include "host/gui_platform.h"
 #include "host/headless_main.h"
 #include "host/process_setup.h"
@@ -79,9 +78,7 @@ int runDesktop(int argc, char** argv, bool hidden)
     }
     int code = 0;
     {
-        VelmoraApp::Dependencies dependencies;
-        dependencies.service = defaultServiceDependencies();
-        dependencies.makeUpdateOffer = updateServiceMaker();
+        VelmoraApp::Dependencies dependencies = defaultAppDependencies();
         DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
         win32::followSystemTheme(*shell.window());
         QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/app.h"
 #include "app/services/background_service.h"
 #include "app/services/service_manager.h"
 
 namespace korvel {
 
-// The real parts the program runs with, wired in one place: the billing backend's client and
-// the printer bridge. Tests hand the same Dependencies fakes instead.
+// The real parts the program runs with, wired in one place: the billing backend's client, the
+// printer bridge on the host's own printer channel, and for the window the update service.
+// Each builds one bridge, which every part that prints shares, so all prints of the process
+// take turns at the one printer: a mode calls one of these, once. Tests hand the same
+// Dependencies fakes instead.
 ServiceManager::Dependencies defaultServiceDependencies();
 BackgroundService::Dependencies defaultBackgroundDependencies();
+VelmoraApp::Dependencies defaultAppDependencies();
 
 } // namespace korvel

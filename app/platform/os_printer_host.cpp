@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/platform/printer_host.h"
+#include "app/platform/os_printer_host.h"
 
 #include "printer/printer_channel.h"
 #include "printer/printer_list.h"

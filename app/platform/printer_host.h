@@ -10,7 +10,7 @@
 namespace korvel {
 
 // What the printer bridge needs from the host: the printer channel and the OS printer listing.
-// The program uses the host's own; tests put a fake in its place.
+// The program builds its bridge on OsPrinterHost; tests build theirs on a fake.
 class PrinterHost {
 public:
     using ReplyCallback = std::function<void(printer::ChannelReply)>;
@@ -30,15 +30,6 @@ public:
 
     // What keeps the named printer from printing now. May block; never called on the main loop.
     virtual printer::PrinterState printerState(const std::string& printerName) = 0;
-};
-
-// The in-process printer channel of the host and the OS listing (CUPS, or the Windows spooler).
-class OsPrinterHost final : public PrinterHost {
-public:
-    void invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
-                StillWanted stillWanted) override;
-    printer::PrinterListResult listPrinters() override;
-    printer::PrinterState printerState(const std::string& printerName) override;
 };
 
 } // namespace korvel

@@ -17,25 +17,21 @@
 #include <atomic>
 #include <climits>
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace korvel {
 namespace {
 
-std::shared_ptr<PrinterHost>& hostSlot()
+QString tag(const QString& text)
 {
-    static std::shared_ptr<PrinterHost> host;
-    return host;
+    return QStringLiteral("[PrinterPlatform] ") + text;
 }
 
-std::shared_ptr<PrinterHost> currentHost()
-{
-    std::shared_ptr<PrinterHost>& host = hostSlot();
-    if (!host) {
-        host = std::make_shared<OsPrinterHost>();
-    }
-    return host;
-}
+} // namespace
 
+// What every copy of one bridge shares: the host, and the turn of its one printer.
+//
 // One print at a time from building its page to the printer's reply. A page is megabytes of
 // pixels while a print waiting its turn holds only its invoice, so a burst of jobs queues here
 // instead of piling rasters up in front of the printer, and receipts come out in the order
@@ -46,24 +42,28 @@ std::shared_ptr<PrinterHost> currentHost()
 // memory stays for the next receipt, which would otherwise fault in every page of it again.
 // After a burst (more than one print before the printer fell idle) everything goes back: the
 // jobs' invoices and replies freed far more than one page.
-constexpr size_t kPageBytesKept = size_t{4} << 20;
-std::atomic<size_t> lastPageBytes{0};
-std::atomic<int> pagesSinceIdle{0};
+struct PrinterBridgeState {
+    static constexpr size_t kPageBytesKept = size_t{4} << 20;
 
-AsyncGate& printerTurn()
-{
-    static AsyncGate gate(1, [] {
-        if (lastPageBytes.load() > kPageBytesKept || pagesSinceIdle.exchange(0) > 1) {
-            releaseFreeMemory();
-        }
-    });
-    return gate;
-}
+    PrinterBridgeState(std::shared_ptr<PrinterHost> printerHost, std::chrono::milliseconds deadline)
+        : host(std::move(printerHost))
+        , replyDeadline(deadline)
+    {
+    }
 
-QString tag(const QString& text)
-{
-    return QStringLiteral("[PrinterPlatform] ") + text;
-}
+    const std::shared_ptr<PrinterHost> host;
+    const std::chrono::milliseconds replyDeadline;
+    // Written by the worker that paints a page, read when the turn falls idle.
+    std::atomic<size_t> lastPageBytes{0};
+    std::atomic<int> pagesSinceIdle{0};
+    AsyncGate printerTurn{1, [this] {
+                              if (lastPageBytes.load() > kPageBytesKept || pagesSinceIdle.exchange(0) > 1) {
+                                  releaseFreeMemory();
+                              }
+                          }};
+};
+
+namespace {
 
 // A laid-out page, or the failure that stopped the layout; carried back from the worker.
 struct BuiltPage {
@@ -97,7 +97,7 @@ struct PreparedRaster {
     QString error;
 };
 
-std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page)
+std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page, PrinterBridgeState& state)
 {
     auto out = std::make_shared<PreparedRaster>();
     try {
@@ -107,8 +107,8 @@ std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page)
         out->rasterised = true;
         out->rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
         out->cropped = true;
-        lastPageBytes = painted.bgra.size();
-        ++pagesSinceIdle;
+        state.lastPageBytes = painted.bgra.size();
+        ++state.pagesSinceIdle;
         out->bgra = takeTopRows(std::move(painted), out->rows);
     } catch (const std::exception& e) {
         out->error = errorText(e);
@@ -130,104 +130,8 @@ PrintResult failedPrint(const QString& text)
     return PrintResult::failure(text);
 }
 
-} // namespace
-
-std::shared_ptr<PrinterHost> PrinterPlatform::installHost(std::shared_ptr<PrinterHost> host)
-{
-    std::shared_ptr<PrinterHost> previous = std::move(hostSlot());
-    hostSlot() = std::move(host);
-    return previous;
-}
-
-QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm)
-{
-    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
-                QStringLiteral("mm)")));
-    std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), paperWidthMm] {
-        return ReceiptBuilder::layoutInvoice(invoice, paperWidthMm);
-    };
-    PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
-    co_return result;
-}
-
-QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString displayName, int paperWidthMm)
-{
-    logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
-                QStringLiteral("mm)")));
-    std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), paperWidthMm] {
-        return ReceiptBuilder::layoutTestPage(displayName, paperWidthMm);
-    };
-    PrintResult result = co_await buildAndPrint_(std::move(printerName), std::move(build));
-    co_return result;
-}
-
-QCoro::Task<PrintResult> PrinterPlatform::buildAndPrint_(QString printerName,
-                                                         std::function<receipt::PageLayout()> build)
-{
-    // The turn is taken before the document is built, so prints come out in the order they were
-    // asked for whichever worker finishes first.
-    const AsyncGate::Pass pass = co_await printerTurn().enter();
-    QFuture<std::shared_ptr<BuiltPage>> building =
-        QtConcurrent::run([build = std::move(build)] { return buildOnWorker(build); });
-    const std::shared_ptr<BuiltPage> built = co_await building;
-    if (built->error) {
-        std::rethrow_exception(built->error);
-    }
-    PrintResult result = co_await windowsRasterPrint_(std::move(printerName), std::move(built->page));
-    co_return result;
-}
-
-QCoro::Task<QList<PrinterDevice>> PrinterPlatform::getDevices()
-{
-    QList<PrinterDevice> devices = co_await windowsPrinters_();
-    co_return devices;
-}
-
-QCoro::Task<PrintResult> PrinterPlatform::windowsRasterPrint_(QString printerName, receipt::PageLayout page,
-                                                              std::chrono::milliseconds deadline)
-{
-    logLine(tag(QStringLiteral("Rasterizing PDF at 203dpi…")));
-    QFuture<std::shared_ptr<PreparedRaster>> preparing =
-        QtConcurrent::run([page = std::move(page)] { return prepareRaster(page); });
-    const std::shared_ptr<PreparedRaster> prepared = co_await preparing;
-    if (prepared->rasterised) {
-        logLine(tag(QStringLiteral("Raster: %1×%2px").arg(prepared->width).arg(prepared->height)));
-    }
-    if (prepared->cropped) {
-        logLine(tag(QStringLiteral("Content height: %1 px").arg(prepared->rows)));
-    }
-    if (!prepared->error.isEmpty()) {
-        co_return failedPrint(prepared->error);
-    }
-
-    logLine(tag(QStringLiteral("Sending rasterPrint to \"") + printerName + QStringLiteral("\"…")));
-    printer::ChannelMap args;
-    args.emplace("printerName", printer::ChannelValue(printerName.toStdString()));
-    args.emplace("pixels", printer::ChannelValue(std::move(prepared->bgra)));
-    args.emplace("widthPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->width)));
-    args.emplace("heightPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->rows)));
-    args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(kPrintDpi)));
-    // The host follows the job until the spooler finishes it, and gives it up in time to say
-    // so before this call stops waiting.
-    args.emplace("deadlineMs", printer::ChannelValue(static_cast<std::int32_t>(
-                                   std::min<std::chrono::milliseconds::rep>(deadline.count(), INT_MAX))));
-
-    std::optional<printer::ChannelReply> reply;
-    try {
-        std::optional<printer::ChannelReply> received =
-            co_await callWithDeadline(currentHost(), "rasterPrint", printer::ChannelValue(std::move(args)), deadline);
-        reply = std::move(received);
-    } catch (const std::exception& e) {
-        co_return failedPrint(errorText(e));
-    }
-    if (!reply) {
-        co_return failedPrint(
-            AppException(QStringLiteral("rasterPrint got no reply within ") + deadlineText(deadline)).text());
-    }
-    co_return resultOf_(*reply);
-}
-
-PrintResult PrinterPlatform::resultOf_(const printer::ChannelReply& reply)
+// What a channel reply means for the print.
+PrintResult resultOf(const printer::ChannelReply& reply)
 {
     if (reply.isError()) {
         const QString code = QString::fromStdString(reply.code);
@@ -249,32 +153,79 @@ PrintResult PrinterPlatform::resultOf_(const printer::ChannelReply& reply)
     return PrintResult::failure(QStringLiteral("rasterPrint returned false"));
 }
 
-int PrinterPlatform::findContentHeight_(const std::uint8_t* rgba, int width, int height)
+// Paints, crops and sends one laid-out page; the caller holds the printer's turn.
+QCoro::Task<PrintResult> windowsRasterPrint(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+                                            receipt::PageLayout page)
 {
-    return findContentHeight(rgba, width, height);
+    logLine(tag(QStringLiteral("Rasterizing PDF at 203dpi…")));
+    QFuture<std::shared_ptr<PreparedRaster>> preparing =
+        QtConcurrent::run([state, page = std::move(page)] { return prepareRaster(page, *state); });
+    const std::shared_ptr<PreparedRaster> prepared = co_await preparing;
+    if (prepared->rasterised) {
+        logLine(tag(QStringLiteral("Raster: %1×%2px").arg(prepared->width).arg(prepared->height)));
+    }
+    if (prepared->cropped) {
+        logLine(tag(QStringLiteral("Content height: %1 px").arg(prepared->rows)));
+    }
+    if (!prepared->error.isEmpty()) {
+        co_return failedPrint(prepared->error);
+    }
+
+    const std::chrono::milliseconds deadline = state->replyDeadline;
+    logLine(tag(QStringLiteral("Sending rasterPrint to \"") + printerName + QStringLiteral("\"…")));
+    printer::ChannelMap args;
+    args.emplace("printerName", printer::ChannelValue(printerName.toStdString()));
+    args.emplace("pixels", printer::ChannelValue(std::move(prepared->bgra)));
+    args.emplace("widthPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->width)));
+    args.emplace("heightPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->rows)));
+    args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(kPrintDpi)));
+    // The host follows the job until the spooler finishes it, and gives it up in time to say
+    // so before this call stops waiting.
+    args.emplace("deadlineMs", printer::ChannelValue(static_cast<std::int32_t>(
+                                   std::min<std::chrono::milliseconds::rep>(deadline.count(), INT_MAX))));
+
+    std::optional<printer::ChannelReply> reply;
+    try {
+        std::optional<printer::ChannelReply> received =
+            co_await callWithDeadline(state->host, "rasterPrint", printer::ChannelValue(std::move(args)), deadline);
+        reply = std::move(received);
+    } catch (const std::exception& e) {
+        co_return failedPrint(errorText(e));
+    }
+    if (!reply) {
+        co_return failedPrint(
+            AppException(QStringLiteral("rasterPrint got no reply within ") + deadlineText(deadline)).text());
+    }
+    co_return resultOf(*reply);
 }
 
-printer::ChannelBytes PrinterPlatform::rgbaToBgra_(const std::uint8_t* rgba, int width, int rows)
+QCoro::Task<PrintResult> buildAndPrint(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+                                       std::function<receipt::PageLayout()> build)
 {
-    return rgbaToBgra(rgba, width, rows);
+    // The turn is taken before the document is built, so prints come out in the order they were
+    // asked for whichever worker finishes first.
+    const AsyncGate::Pass pass = co_await state->printerTurn.enter();
+    QFuture<std::shared_ptr<BuiltPage>> building =
+        QtConcurrent::run([build = std::move(build)] { return buildOnWorker(build); });
+    const std::shared_ptr<BuiltPage> built = co_await building;
+    if (built->error) {
+        std::rethrow_exception(built->error);
+    }
+    PrintResult result = co_await windowsRasterPrint(state, std::move(printerName), std::move(built->page));
+    co_return result;
 }
 
-QCoro::Task<QString> PrinterPlatform::printerProblem(QString printerName)
+QCoro::Task<PrintResult> printLaidOut(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+                                      receipt::PageLayout page)
 {
-    QFuture<QString> asking = QtConcurrent::run([host = currentHost(), name = printerName.toStdString()] {
-        try {
-            return QString::fromStdString(printer::DescribeProblem(host->printerState(name)));
-        } catch (const std::exception&) {
-            return QString();
-        }
-    });
-    QString problem = co_await asking;
-    co_return problem;
+    const AsyncGate::Pass pass = co_await state->printerTurn.enter();
+    PrintResult result = co_await windowsRasterPrint(state, std::move(printerName), std::move(page));
+    co_return result;
 }
 
-QCoro::Task<QList<PrinterDevice>> PrinterPlatform::windowsPrinters_()
+QCoro::Task<QList<PrinterDevice>> windowsPrinters(std::shared_ptr<PrinterHost> host)
 {
-    QFuture<printer::PrinterListResult> listing = QtConcurrent::run([host = currentHost()] {
+    QFuture<printer::PrinterListResult> listing = QtConcurrent::run([host = std::move(host)] {
         try {
             return host->listPrinters();
         } catch (const std::exception& e) {
@@ -295,6 +246,61 @@ QCoro::Task<QList<PrinterDevice>> PrinterPlatform::windowsPrinters_()
     }
     logLine(tag(QStringLiteral("Found %1 printers").arg(devices.size())));
     co_return devices;
+}
+
+QCoro::Task<QString> askPrinterProblem(std::shared_ptr<PrinterHost> host, QString printerName)
+{
+    QFuture<QString> asking = QtConcurrent::run([host = std::move(host), name = printerName.toStdString()] {
+        try {
+            return QString::fromStdString(printer::DescribeProblem(host->printerState(name)));
+        } catch (const std::exception&) {
+            return QString();
+        }
+    });
+    QString problem = co_await asking;
+    co_return problem;
+}
+
+} // namespace
+
+PrinterPlatform::PrinterPlatform(std::shared_ptr<PrinterHost> host, std::chrono::milliseconds replyDeadline)
+    : state_(std::make_shared<PrinterBridgeState>(std::move(host), replyDeadline))
+{
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm) const
+{
+    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
+                QStringLiteral("mm)")));
+    std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), paperWidthMm] {
+        return ReceiptBuilder::layoutInvoice(invoice, paperWidthMm);
+    };
+    return buildAndPrint(state_, std::move(printerName), std::move(build));
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString displayName, int paperWidthMm) const
+{
+    logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
+                QStringLiteral("mm)")));
+    std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), paperWidthMm] {
+        return ReceiptBuilder::layoutTestPage(displayName, paperWidthMm);
+    };
+    return buildAndPrint(state_, std::move(printerName), std::move(build));
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printPage(QString printerName, receipt::PageLayout page) const
+{
+    return printLaidOut(state_, std::move(printerName), std::move(page));
+}
+
+QCoro::Task<QList<PrinterDevice>> PrinterPlatform::getDevices() const
+{
+    return windowsPrinters(state_->host);
+}
+
+QCoro::Task<QString> PrinterPlatform::printerProblem(QString printerName) const
+{
+    return askPrinterProblem(state_->host, std::move(printerName));
 }
 
 } // namespace korvel

@@ -5,9 +5,15 @@
 
 namespace korvel {
 
-PrinterAccess PrinterAccess::platform()
+PrinterAccess PrinterAccess::of(const PrinterPlatform& bridge)
 {
-    return PrinterAccess{&PrinterPlatform::getDevices, &PrinterPlatform::printTest, &PrinterPlatform::printerProblem};
+    return PrinterAccess{
+        [bridge] { return bridge.getDevices(); },
+        [bridge](QString printerName, QString displayName, int paperWidthMm) {
+            return bridge.printTest(std::move(printerName), std::move(displayName), paperWidthMm);
+        },
+        [bridge](QString printerName) { return bridge.printerProblem(std::move(printerName)); },
+    };
 }
 
 } // namespace korvel

@@ -18,19 +18,19 @@ class AuthApiService;
 class LoginStart;
 class MessageBar;
 class Navigator;
+class PrinterPlatform;
 class ServiceManager;
 class SettingsService;
 class WindowControl;
 
-// The printer operations the printer settings screen uses; the printer bridge's own unless a
-// test puts others in.
+// The printer operations the screens use: the program's printer bridge, or what a test puts in.
 struct PrinterAccess {
     std::function<QCoro::Task<QList<PrinterDevice>>()> getDevices;
     std::function<QCoro::Task<PrintResult>(QString printerName, QString displayName, int paperWidthMm)> printTest;
     // What keeps a printer from printing now, in plain words; empty when nothing does. Optional.
     std::function<QCoro::Task<QString>(QString printerName)> printerProblem;
 
-    static PrinterAccess platform();
+    static PrinterAccess of(const PrinterPlatform& bridge);
 };
 
 using AuthMaker = std::function<std::unique_ptr<AuthApiService>(QString baseUrl)>;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/platform/printer_host.h"
-#include "app/platform/printer_platform.h"
 
 #include <chrono>
 #include <memory>
@@ -87,21 +86,6 @@ public:
 
 private:
     std::thread late_;
-};
-
-// Installs a host for one test and puts the previous one back.
-class HostScope {
-public:
-    explicit HostScope(std::shared_ptr<PrinterHost> host)
-        : previous_(PrinterPlatform::installHost(std::move(host)))
-    {
-    }
-    ~HostScope() { PrinterPlatform::installHost(std::move(previous_)); }
-    HostScope(const HostScope&) = delete;
-    HostScope& operator=(const HostScope&) = delete;
-
-private:
-    std::shared_ptr<PrinterHost> previous_;
 };
 
 } // namespace korvel::test

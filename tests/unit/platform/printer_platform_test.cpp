@@ -2,6 +2,7 @@
 #include "app/platform/printer_platform.h"
 
 #include "app/base/app_exception.h"
+#include "app/platform/os_printer_host.h"
 #include "app/utils/receipt_builder.h"
 #include "printer/printer_channel.h"
 #include "tests/support/log_capture.h"
@@ -23,7 +24,6 @@ namespace {
 using printer::ChannelReply;
 using ReplyCallback = PrinterHost::ReplyCallback;
 using test::FakePrinterHost;
-using test::HostScope;
 using test::LogCapture;
 
 InvoiceData smallInvoice()
@@ -43,14 +43,14 @@ InvoiceData smallInvoice()
 class PrinterPlatformTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakePrinterHost> host = std::make_shared<FakePrinterHost>();
-    HostScope scope{host};
+    PrinterPlatform printers{host};
     LogCapture log;
 };
 
 TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
 {
     const PrintResult result =
-        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Kitchen TM-T20"), smallInvoice(), 80));
+        korvel::test::run(printers.printInvoice(QStringLiteral("Kitchen TM-T20"), smallInvoice(), 80));
     EXPECT_TRUE(result.success);
     EXPECT_FALSE(result.error.has_value());
 
@@ -93,7 +93,7 @@ TEST_F(PrinterPlatformTest, PrintsTheTestPage)
 {
     host->replies = FakePrinterHost::Replies::fromThread;
     const PrintResult result =
-        korvel::test::run(PrinterPlatform::printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
+        korvel::test::run(printers.printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 464);
     EXPECT_EQ(*host->argMap().at("printerName").as<std::string>(), "Caisse n°2");
@@ -128,7 +128,7 @@ TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
     for (const Case& c : cases) {
         host->reply = c.reply;
         log.clear();
-        const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), page));
+        const PrintResult result = korvel::test::run(printers.printPage(QStringLiteral("P"), page));
         EXPECT_EQ(result.success, c.success) << c.reply.code;
         EXPECT_EQ(result.error, c.error ? std::optional(QString::fromUtf8(c.error)) : std::nullopt);
         if (c.lastLog) {
@@ -142,8 +142,9 @@ TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
 TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
 {
     host->replies = FakePrinterHost::Replies::held;
-    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(
-        QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58), std::chrono::milliseconds(50)));
+    const PrinterPlatform hurried(host, std::chrono::milliseconds(50));
+    const PrintResult result =
+        korvel::test::run(hurried.printPage(QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58)));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
     EXPECT_EQ(log.lines().last(),
@@ -161,9 +162,9 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
     EXPECT_FALSE(log.lines().last().contains(QStringLiteral("succeeded")));
 }
 
-QCoro::Task<void> printInto(QString printerName, std::optional<PrintResult>& result)
+QCoro::Task<void> printInto(PrinterPlatform printers, QString printerName, std::optional<PrintResult>& result)
 {
-    PrintResult printed = co_await PrinterPlatform::printTest(std::move(printerName), QString(), 58);
+    PrintResult printed = co_await printers.printTest(std::move(printerName), QString(), 58);
     result = std::move(printed);
 }
 
@@ -184,7 +185,7 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsGoesToThePrinterOneAtATimeInTheOrderAs
     std::vector<std::optional<PrintResult>> results(count);
     std::vector<QCoro::Task<void>> prints;
     for (int i = 0; i < count; ++i) {
-        prints.push_back(printInto(QStringLiteral("P%1").arg(i), results[i]));
+        prints.push_back(printInto(printers, QStringLiteral("P%1").arg(i), results[i]));
     }
     ASSERT_TRUE(processEventsUntil([&] { return host->held.size() == 1; }, std::chrono::seconds(10)));
     // Time enough for the other four to be rasterised and sent, were they let through.
@@ -209,12 +210,40 @@ TEST_F(PrinterPlatformTest, ABurstOfPrintsGoesToThePrinterOneAtATimeInTheOrderAs
     EXPECT_EQ(host->printerNames, (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4"}));
 }
 
+// The window's test page and the service's receipts go through copies of the program's one
+// bridge: they still take turns at its printer, and prints in progress run to their end after
+// the last copy is gone.
+TEST_F(PrinterPlatformTest, CopiesShareOneTurnAndPrintsOutliveThem)
+{
+    host->replies = FakePrinterHost::Replies::held;
+    std::vector<QCoro::Task<PrintResult>> prints;
+    {
+        const PrinterPlatform bridge(host);
+        const PrinterPlatform copy = bridge;
+        prints.push_back(bridge.printTest(QStringLiteral("A"), QString(), 58));
+        prints.push_back(copy.printTest(QStringLiteral("B"), QString(), 58));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return host->held.size() == 1; }, std::chrono::seconds(10)));
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(host->held.size(), 1u);
+
+    for (size_t answered = 0; answered < prints.size(); ++answered) {
+        ASSERT_TRUE(processEventsUntil([&] { return host->held.size() > answered; }, std::chrono::seconds(10)));
+        std::thread([reply = std::move(host->held[answered])] { reply(ChannelReply::success(true)); }).join();
+    }
+    for (QCoro::Task<PrintResult>& print : prints) {
+        EXPECT_TRUE(korvel::test::run(std::move(print)).success);
+    }
+    EXPECT_EQ(host->printerNames, (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_F(PrinterPlatformTest, ReplyBeforeTheDeadlineIsTaken)
 {
     host->replies = FakePrinterHost::Replies::afterDelay;
     host->delay = std::chrono::milliseconds(30);
-    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(
-        QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58), std::chrono::milliseconds(5000)));
+    const PrinterPlatform patient(host, std::chrono::milliseconds(5000));
+    const PrintResult result =
+        korvel::test::run(patient.printPage(QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58)));
     EXPECT_TRUE(result.success);
 }
 
@@ -222,7 +251,7 @@ TEST_F(PrinterPlatformTest, PainterFailureIsAFailedResult)
 {
     receipt::PageLayout empty;
     empty.width = 0;
-    const PrintResult result = korvel::test::run(PrinterPlatform::windowsRasterPrint_(QStringLiteral("P"), empty));
+    const PrintResult result = korvel::test::run(printers.printPage(QStringLiteral("P"), empty));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, QStringLiteral("Exception: The receipt page has no size (0×4795 px)"));
     EXPECT_EQ(host->calls, 0);
@@ -246,9 +275,9 @@ QCoro::Task<std::optional<QString>> thrownText(QCoro::Task<PrintResult> task)
 
 TEST_F(PrinterPlatformTest, DocumentBuildErrorsReachTheCaller)
 {
-    EXPECT_EQ(korvel::test::run(thrownText(PrinterPlatform::printInvoice(QStringLiteral("P"), smallInvoice(), 0))),
+    EXPECT_EQ(korvel::test::run(thrownText(printers.printInvoice(QStringLiteral("P"), smallInvoice(), 0))),
               QStringLiteral("Exception: Unsupported paper width: 0 mm"));
-    EXPECT_EQ(korvel::test::run(thrownText(PrinterPlatform::printTest(QStringLiteral("P"), QString(), -5))),
+    EXPECT_EQ(korvel::test::run(thrownText(printers.printTest(QStringLiteral("P"), QString(), -5))),
               QStringLiteral("Exception: Unsupported paper width: -5 mm"));
     EXPECT_EQ(host->calls, 0);
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("[PrinterPlatform] printInvoice → P (0mm)"),
@@ -258,7 +287,7 @@ TEST_F(PrinterPlatformTest, DocumentBuildErrorsReachTheCaller)
 TEST_F(PrinterPlatformTest, DevicesFromTheListing)
 {
     host->listing = {true, {"Kitchen", "Counter 2", ""}, {}};
-    const QList<PrinterDevice> devices = korvel::test::run(PrinterPlatform::getDevices());
+    const QList<PrinterDevice> devices = korvel::test::run(printers.getDevices());
     EXPECT_EQ(devices, (QList<PrinterDevice>{{QStringLiteral("Kitchen"), QStringLiteral("Kitchen")},
                                              {QStringLiteral("Counter 2"), QStringLiteral("Counter 2")},
                                              {QString(), QString()}}));
@@ -268,9 +297,9 @@ TEST_F(PrinterPlatformTest, DevicesFromTheListing)
 TEST_F(PrinterPlatformTest, FailingListingGivesNoDevices)
 {
     host->listing = {false, {}, "cupsGetDests2 failed"};
-    EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
+    EXPECT_TRUE(korvel::test::run(printers.getDevices()).isEmpty());
     host->listingThrows = true;
-    EXPECT_TRUE(korvel::test::run(PrinterPlatform::getDevices()).isEmpty());
+    EXPECT_TRUE(korvel::test::run(printers.getDevices()).isEmpty());
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("[PrinterPlatform] listPrinters error: cupsGetDests2 failed"),
                                         QStringLiteral("[PrinterPlatform] listPrinters error: spooler went away")}));
 }
@@ -323,18 +352,16 @@ private:
 
 TEST(PrinterPlatformChannel, PrintsThroughTheHostsOwnChannel)
 {
-    const HostScope scope{nullptr}; // the host's own channel
+    const PrinterPlatform printers(std::make_shared<OsPrinterHost>());
     LogCapture log;
     printer::ReleasePrinterChannel();
-    const PrintResult missing =
-        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Fake"), smallInvoice(), 80));
+    const PrintResult missing = korvel::test::run(printers.printInvoice(QStringLiteral("Fake"), smallInvoice(), 80));
     EXPECT_FALSE(missing.success);
     EXPECT_TRUE(missing.error.value_or(QString()).startsWith(QStringLiteral("Exception: No implementation found")));
 
     auto seen = std::make_shared<RecordingPrinterSystem::Seen>();
     printer::RegisterPrinterChannel(std::make_unique<RecordingPrinterSystem>(seen));
-    const PrintResult printed =
-        korvel::test::run(PrinterPlatform::printInvoice(QStringLiteral("Fake"), smallInvoice(), 58));
+    const PrintResult printed = korvel::test::run(printers.printInvoice(QStringLiteral("Fake"), smallInvoice(), 58));
     printer::ReleasePrinterChannel();
     EXPECT_TRUE(printed.success) << qPrintable(printed.error.value_or(QString()));
     const std::lock_guard lock(seen->mutex);

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/platform/printer_platform.h"
 #include "app/platform/raster.h"
 #include "app/platform/receipt_painter.h"
 #include "app/utils/receipt_builder.h"
@@ -43,7 +42,7 @@ struct Page {
             std::copy(p.begin(), p.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    int contentHeight() const { return PrinterPlatform::findContentHeight_(rgba.data(), width, height); }
+    int contentHeight() const { return findContentHeight(rgba.data(), width, height); }
 };
 
 // The painted rows hold the content and the rows the crop keeps, not the whole page.
@@ -134,7 +133,7 @@ TEST(Bgra, ConversionTable)
         {{255, 255, 255, 1}, {255, 255, 255, 255}}, {{0, 0, 0, 254}, {1, 1, 1, 255}},
     };
     for (const auto& [in, out] : cases) {
-        const printer::ChannelBytes bgra = PrinterPlatform::rgbaToBgra_(in.data(), 1, 1);
+        const printer::ChannelBytes bgra = rgbaToBgra(in.data(), 1, 1);
         EXPECT_EQ(bgra, printer::ChannelBytes(out.begin(), out.end()))
             << int(in[0]) << "," << int(in[1]) << "," << int(in[2]) << "," << int(in[3]);
     }
@@ -145,7 +144,7 @@ TEST(Bgra, KeepsOnlyTheTopRows)
     Page page(5, 10);
     page.set(1, 2, {1, 2, 3, 255});
     page.set(1, 3, {9, 9, 9, 255});
-    const printer::ChannelBytes bgra = PrinterPlatform::rgbaToBgra_(page.rgba.data(), 5, 3);
+    const printer::ChannelBytes bgra = rgbaToBgra(page.rgba.data(), 5, 3);
     ASSERT_EQ(bgra.size(), 5u * 3 * 4);
     EXPECT_EQ(bgra[(2 * 5 + 1) * 4 + 0], 3);
     EXPECT_EQ(bgra[(2 * 5 + 1) * 4 + 2], 1);
