@@ -39,15 +39,10 @@ void waitForTray(std::chrono::milliseconds atMost)
 
 int runDesktop(int argc, char** argv, bool hidden)
 {
-#ifndef Q_OS_WIN
-    // Started where no display can be reached (a service session, ssh): without this the
-    // window system would abort the process; the print service can still run.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (!displayReachable()) {
         logLine(QStringLiteral("[Window] No display: running the print service without a window"));
         return runHeadless(argc, argv);
     }
-#endif
     const win32::ComApartment com;
 
     chooseGuiPlatform(true);

@@ -9,4 +9,8 @@ namespace korvel {
 // Linux.
 void chooseGuiPlatform(bool hasWindow);
 
+// Whether a window could be shown. Started where no display can be reached (a service session,
+// ssh), the window system would abort the process; the print service can still run.
+bool displayReachable();
+
 } // namespace korvel

@@ -6,19 +6,18 @@
 
 namespace korvel {
 
-void chooseGuiPlatform(bool hasWindow)
+void chooseGuiPlatform(bool)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         return;
     }
-#if defined(Q_OS_WIN)
-    Q_UNUSED(hasWindow);
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:fontengine=freetype"));
-#else
-    if (!hasWindow) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-#endif
+}
+
+// Every Windows session a user starts the program in has its desktop.
+bool displayReachable()
+{
+    return true;
 }
 
 } // namespace korvel
