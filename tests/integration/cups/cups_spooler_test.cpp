@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 
 namespace korvel::printer {
 namespace {
@@ -221,6 +223,27 @@ TEST_F(DriverlessTest, AnImageLongerThanTheLongestMediaGoesTheEscPosWay)
     const auto received = korvel::test::ReadFileBytes(cups->jobDocument(cups->newestJob()));
     EXPECT_TRUE(received == BuildEscPosStream(pixels.data(), width, height))
         << "received " << received.size() << " bytes";
+}
+
+TEST_F(DriverlessTest, APrinterThatStopsAnsweringMidJobFailsAtTheDeadlineAndPrintsNothingLater)
+{
+    const fs::path spool = cups->driverlessSpool();
+    const fs::path before = newestDocument(spool);
+    const auto pixels = test::patternImage(464, 400);
+    ChannelValue args = rasterArgs("roll", pixels, 464, 400);
+    std::get<ChannelMap>(args.value).emplace("deadlineMs", std::int32_t{3000});
+
+    cups->freezeDriverlessPrinter(true);
+    const std::string reply = describe(HandlePrinterCall("rasterPrint", args));
+    cups->freezeDriverlessPrinter(false);
+
+    // What the job was doing when time ran out (sending, printing) depends on how far CUPS got.
+    EXPECT_EQ(reply.rfind("GDI_FAILED: Job not finished within 3 seconds (", 0), 0u) << reply;
+    EXPECT_TRUE(reply.ends_with("); the job was cancelled")) << reply;
+    EXPECT_EQ(cups->waitForJobs("roll", 15), IPP_JSTATE_CANCELED);
+    // The printer answers again: the cancelled receipt must not come out after all.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(newestDocument(spool), before);
 }
 
 } // namespace
