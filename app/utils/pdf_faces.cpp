@@ -5,6 +5,7 @@
 #include "app/utils/text_shaper.h"
 #include "app/utils/win_ansi.h"
 
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 
@@ -125,6 +126,7 @@ void PdfFaces::write(HPDF_Page page, double pageHeight, const TextRun& run)
             font = bold ? courierBold_ : courier_;
         }
         HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(run.style.size));
+        HPDF_Page_SetTextRenderingMode(page, HPDF_INVISIBLE);
         const double natural = HPDF_Page_TextWidth(page, bytes.constData());
         const double wanted = widths[i] * stretch;
         HPDF_Page_SetHorizontalScalling(page, static_cast<HPDF_REAL>(natural > 0 ? 100 * wanted / natural : 100));
@@ -133,6 +135,43 @@ void PdfFaces::write(HPDF_Page page, double pageHeight, const TextRun& run)
         x += wanted;
     }
     HPDF_Page_SetHorizontalScalling(page, 100);
+    HPDF_Page_SetTextRenderingMode(page, HPDF_FILL);
+}
+
+void PdfFaces::drawOutlines(HPDF_Page page, double pageHeight, const TextRun& run)
+{
+    // Shaped at print resolution, as the painter does, so the page shows what the printer got.
+    const ShapedLine line(run.text, run.style, kShapingDpi);
+    const double toPoints = 72.0 / kShapingDpi;
+    const auto x = [&](double px) { return static_cast<HPDF_REAL>(run.x + px * toPoints); };
+    const auto y = [&](double px) { return static_cast<HPDF_REAL>(pageHeight - run.baseline - px * toPoints); };
+    bool any = false;
+    for (const QGlyphRun& glyphs : line.glyphRuns()) {
+        const QRawFont font = glyphs.rawFont();
+        const QList<quint32> indexes = glyphs.glyphIndexes();
+        const QList<QPointF> positions = glyphs.positions();
+        for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g) {
+            const QPainterPath path = font.pathForGlyph(indexes[g]).translated(positions[g]);
+            for (int i = 0; i < path.elementCount(); ++i) {
+                const QPainterPath::Element e = path.elementAt(i);
+                if (e.isMoveTo()) {
+                    HPDF_Page_MoveTo(page, x(e.x), y(e.y));
+                } else if (e.isLineTo()) {
+                    HPDF_Page_LineTo(page, x(e.x), y(e.y));
+                } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                    const QPainterPath::Element c2 = path.elementAt(i + 1);
+                    const QPainterPath::Element end = path.elementAt(i + 2);
+                    HPDF_Page_CurveTo(page, x(e.x), y(e.y), x(c2.x), y(c2.y), x(end.x), y(end.y));
+                    i += 2;
+                }
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        // Glyph outlines are drawn for the non-zero winding rule.
+        HPDF_Page_Fill(page);
+    }
 }
 
 } // namespace korvel::receipt

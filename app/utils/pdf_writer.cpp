@@ -74,6 +74,16 @@ void paintText(HPDF_Doc doc, HPDF_Page page, HPDF_Font courier, HPDF_Font courie
     HPDF_Page_EndText(page);
 }
 
+void paintShapedOutlines(HPDF_Page page, double pageHeight, const std::vector<PlacedBlock>& blocks)
+{
+    for (const PlacedBlock& block : blocks) {
+        const auto* run = std::get_if<TextRun>(&block);
+        if (run != nullptr && run->shaped) {
+            PdfFaces::drawOutlines(page, pageHeight, *run);
+        }
+    }
+}
+
 void paintRules(HPDF_Page page, double pageHeight, const std::vector<PlacedBlock>& blocks)
 {
     bool any = false;
@@ -111,6 +121,7 @@ QByteArray writePdf(const PageLayout& layout)
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(layout.height));
     HPDF_Page_SetGrayFill(page, 0);
     paintRules(page, layout.height, layout.blocks);
+    paintShapedOutlines(page, layout.height, layout.blocks);
     paintText(doc.get(), page, courier, courierBold, layout.height, layout.blocks);
     HPDF_SaveToStream(doc.get());
     throwIfFailed(errors);

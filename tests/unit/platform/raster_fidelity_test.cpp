@@ -62,6 +62,8 @@ TEST(RasterFidelity, PaintedReceiptMatchesThePdfRaster)
         {"receipt 80 mm", ReceiptBuilder::layoutInvoice(fixtures::sampleInvoice(20), 80)},
         {"test page 58 mm", ReceiptBuilder::layoutTestPage(QStringLiteral("Green Leaf Cafe"), 58)},
         {"test page 80 mm", ReceiptBuilder::layoutTestPage(QString(), 80)},
+        // Shaped lines reach the PDF as the painter's own glyph outlines.
+        {"scripts 80 mm", ReceiptBuilder::layoutInvoice(fixtures::scriptsInvoice(), 80)},
     };
     for (const auto& [name, page] : pages) {
         const Cropped ours = painted(page);

@@ -175,15 +175,7 @@ TEST(ContentHeight, RealReceiptsEndThirtyRowsBelowTheLastLine)
 TEST(Raster, OtherScriptsPrintInTheirOwnScript)
 {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
-    const char* const names[] = {
-        "Łódź Żółć Ærøskøbing", "Σπύρος Παπαδόπουλος", "Иван Петров", "محمد عبد الله",  "שרה כהן",
-        "राम कुमार शर्मा",        "தமிழ் செல்வன்",          "王小明",      "Nguyễn Văn Anh",
-    };
-    InvoiceData invoice = fixtures::sampleInvoice(0);
-    invoice.customerName = QString::fromUtf8(names[0]);
-    for (const char* name : names) {
-        invoice.items.append(InvoiceItem{QString::fromUtf8(name), 2, 1.5, 3});
-    }
+    const InvoiceData invoice = fixtures::scriptsInvoice();
     for (const int mm : {58, 80}) {
         const receipt::PageLayout page = ReceiptBuilder::layoutInvoice(invoice, mm);
         PaintedReceipt painted = paintReceipt(page);
@@ -191,7 +183,7 @@ TEST(Raster, OtherScriptsPrintInTheirOwnScript)
         const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
         const QImage image = bgraImage(takeTopRows(std::move(painted), rows), width, rows);
         EXPECT_TRUE(image.save(QStringLiteral(KORVEL_PREVIEW_DIR "/scripts-%1mm.png").arg(mm)));
-        for (const char* name : names) {
+        for (const char* name : fixtures::kScriptNames) {
             const QString text = QString::fromUtf8(name);
             int found = 0;
             for (const receipt::PlacedBlock& block : page.blocks) {
