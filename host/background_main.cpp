@@ -34,7 +34,7 @@ int runBackground(int argc, char** argv)
 
     BackgroundService service(defaultBackgroundDependencies());
 
-    service.backgroundMain_(&channel);
+    service.backgroundMain(&channel);
     return app.exec();
 }
 

@@ -73,11 +73,6 @@ QString textOr(const Json* value, const QString& fallback)
     return value == nullptr ? fallback : jsonToText(*value);
 }
 
-double numberOr(const Json* value, double fallback)
-{
-    return value == nullptr ? fallback : InvoiceData::num_(*value);
-}
-
 // Plain decimal text only: "NaN", "Infinity" or hexadecimal would print nonsense on a receipt.
 bool isDecimalText(const std::string& s)
 {
@@ -113,9 +108,10 @@ bool isDecimalText(const std::string& s)
     return i == n;
 }
 
-} // namespace
-
-double InvoiceData::num_(const Json& value)
+// The lenient number reader: null gives 0, JSON numbers their value, anything else is read as
+// decimal text (sign, digits, optional point and exponent, blanks around ignored) and gives 0
+// when it does not read as a finite number.
+double lenientNumber(const Json& value)
 {
     if (value.is_null()) {
         return 0;
@@ -138,10 +134,12 @@ double InvoiceData::num_(const Json& value)
     return result;
 }
 
-double InvoiceItem::num_(const Json& value)
+double numberOr(const Json* value, double fallback)
 {
-    return InvoiceData::num_(value);
+    return value == nullptr ? fallback : lenientNumber(*value);
 }
+
+} // namespace
 
 InvoiceItem InvoiceItem::fromJson(const Json& json)
 {

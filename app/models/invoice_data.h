@@ -19,7 +19,6 @@ struct InvoiceItem {
 
     // Throws TypeError when json is not an object.
     static InvoiceItem fromJson(const Json& json);
-    static double num_(const Json& value);
 };
 
 // One fetched invoice or order, flattened from whichever shape the backend sent.
@@ -41,13 +40,9 @@ struct InvoiceData {
     QString type;
 
     // Throws only when a container has the wrong JSON type (vendor, customer, the item list
-    // or one of its elements); everything else falls back to the field's default.
+    // or one of its elements); everything else falls back to the field's default. Numbers are
+    // read leniently: decimal text counts, anything unreadable gives 0.
     static InvoiceData fromJson(const Json& json, const QString& type);
-
-    // The lenient number reader: null gives 0, JSON numbers their value, anything else is read
-    // as decimal text (sign, digits, optional point and exponent, blanks around ignored) and
-    // gives 0 when it does not read as a finite number.
-    static double num_(const Json& value);
 };
 
 } // namespace korvel

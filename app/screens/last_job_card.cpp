@@ -88,12 +88,12 @@ void LastJobCard::setJob(const PrintJobPtr& job)
         theme::setTextColor(error, theme::red);
         body_->addWidget(error);
     }
-    auto* time = line(fmtTime_(job->requestedAt), QStringLiteral("jobTime"), 11, host);
+    auto* time = line(timeText(job->requestedAt), QStringLiteral("jobTime"), 11, host);
     theme::setTextColor(time, theme::grey);
     body_->addWidget(time);
 }
 
-QString LastJobCard::fmtTime_(const QDateTime& time)
+QString LastJobCard::timeText(const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();

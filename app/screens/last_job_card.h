@@ -19,7 +19,7 @@ public:
     void setJob(const PrintJobPtr& job);
 
     // day/month/year hour:minute, two digits each but the year, 24-hour clock.
-    static QString fmtTime_(const QDateTime& time);
+    static QString timeText(const QDateTime& time);
     // The total with exactly two decimals.
     static QString totalText(double total);
 

@@ -54,7 +54,7 @@ QUrl BackgroundService::settingsDeepLink()
     return QUrl(QStringLiteral("velmora://settings"));
 }
 
-QCoro::Task<void> BackgroundService::backgroundMain_(BackgroundServiceChannel* service)
+QCoro::Task<void> BackgroundService::backgroundMain(BackgroundServiceChannel* service)
 {
     QPointer<BackgroundService> self(this);
     service_ = service;

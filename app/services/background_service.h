@@ -40,7 +40,7 @@ public:
 
     // The entry, called once the host has started the service: loads the settings, builds
     // and starts, then listens for the commands. Completes once it listens.
-    QCoro::Task<void> backgroundMain_(BackgroundServiceChannel* service);
+    QCoro::Task<void> backgroundMain(BackgroundServiceChannel* service);
 
     // Null until the entry has made it.
     SettingsService* settings() const { return settings_.get(); }

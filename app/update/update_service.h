@@ -49,10 +49,9 @@ public:
     // Where the archive is downloaded to.
     QString archivePath() const;
 
+private:
     // Deletes the file if it exists, ignoring every failure.
     static void safeDelete_(const QString& path);
-
-private:
     // Writes the installer script, starts it and ends the process; throws when it cannot.
     void install_(const QString& archivePath);
     void fail_(const QPointer<QWidget>& screen, const QString& text);

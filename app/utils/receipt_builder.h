@@ -25,6 +25,7 @@ public:
 
     static double pageWidthPoints(int paperWidthMm);
 
+private:
     // The pieces the two documents are made of.
     static receipt::Column buildInvoiceContent_(const InvoiceData& invoice);
     static receipt::Column buildTestContent_(const QString& name);

@@ -83,7 +83,7 @@ protected:
             return openUrl ? openUrl(url) : true;
         };
         service = std::make_unique<BackgroundService>(std::move(deps));
-        run(service->backgroundMain_(&channel));
+        run(service->backgroundMain(&channel));
     }
 
     std::string lastEvent(const char* name) const

@@ -51,7 +51,7 @@ TEST(FmtTime, DayMonthYearHourMinute)
                           Case{QDateTime(QDate(2025, 3, 9), QTime(19, 5)), "09/03/2025 19:05"},
                           Case{QDateTime(QDate(2024, 12, 31), QTime(0, 0, 59)), "31/12/2024 00:00"},
                           Case{QDateTime(QDate(999, 1, 2), QTime(23, 59)), "02/01/999 23:59"}}) {
-        EXPECT_EQ(LastJobCard::fmtTime_(c.time), QString::fromLatin1(c.text));
+        EXPECT_EQ(LastJobCard::timeText(c.time), QString::fromLatin1(c.text));
     }
 }
 
