@@ -65,6 +65,13 @@ struct PrinterBridgeState {
 
 namespace {
 
+// "printInvoice → Kitchen (80mm)": which print was asked for, where and on what paper.
+void logAsked(const QString& what, const QString& printerName, int paperWidthMm)
+{
+    logLine(tag(what + QStringLiteral(" → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
+                QStringLiteral("mm)")));
+}
+
 // A laid-out page, or the failure that stopped the layout; carried back from the worker.
 struct BuiltPage {
     receipt::PageLayout page;
@@ -270,8 +277,7 @@ PrinterPlatform::PrinterPlatform(std::shared_ptr<PrinterHost> host, std::chrono:
 
 QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm) const
 {
-    logLine(tag(QStringLiteral("printInvoice → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
-                QStringLiteral("mm)")));
+    logAsked(QStringLiteral("printInvoice"), printerName, paperWidthMm);
     std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), paperWidthMm] {
         return ReceiptBuilder::layoutInvoice(invoice, paperWidthMm);
     };
@@ -280,8 +286,7 @@ QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, Invo
 
 QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString displayName, int paperWidthMm) const
 {
-    logLine(tag(QStringLiteral("printTest → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
-                QStringLiteral("mm)")));
+    logAsked(QStringLiteral("printTest"), printerName, paperWidthMm);
     std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), paperWidthMm] {
         return ReceiptBuilder::layoutTestPage(displayName, paperWidthMm);
     };
