@@ -30,8 +30,8 @@ std::string WinePrefix::acquire(bool& missingTool)
 {
     missingTool = false;
     QDir().mkpath(QFileInfo(kPrefix).absolutePath());
-    lock_ = ::open(QFile::encodeName(kPrefix + QStringLiteral(".lock")).constData(), O_CREAT | O_RDWR | O_CLOEXEC,
-                   0644);
+    lock_ =
+        ::open(QFile::encodeName(kPrefix + QStringLiteral(".lock")).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
         return "cannot lock the wine prefix";
     }
