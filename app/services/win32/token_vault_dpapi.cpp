@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 
-#include <dpapi.h>
+// dpapi.h builds on what windows.h declares, so it comes second (and not sorted before it).
 #include <windows.h>
+
+#include <dpapi.h>
 
 namespace korvel {
 namespace {
