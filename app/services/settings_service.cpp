@@ -2,6 +2,7 @@
 #include "app/services/settings_service.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/log.h"
 #include "app/services/settings_keys.h"
 #include "korvel/version.h"
 
@@ -56,26 +57,37 @@ QCoro::Task<void> SettingsService::load()
     storeHandle_ = openStore_();
     PreferencesStore& store = *storeHandle_;
     apiUrl_ = store.getText(keys::apiUrl).value_or(QString::fromUtf8(kDefaultApiUrl));
-    const QString storedToken = store.getText(keys::apiToken).value_or(QString());
+    storedToken_ = store.getText(keys::apiToken).value_or(QString());
     // A reload (the background service reloads on command) must also see a logout.
     apiToken_.clear();
-    legacyClearToken_ = false;
-    if (!storedToken.isEmpty()) {
-        legacyClearToken_ = !TokenVault::isProtected(storedToken);
-        const QString token = co_await vault_->reveal(storedToken);
+    if (!storedToken_.isEmpty()) {
+        const QString token = co_await vault_->reveal(storedToken_);
         apiToken_ = token;
     }
     port_ = store.getInt(keys::serverPort).value_or(keys::kDefaultPort);
     vendorName_ = store.getText(keys::vendorName).value_or(QString());
     vendorEmail_ = store.getText(keys::vendorEmail).value_or(QString());
-    printer_ = PrinterConfig::tryParse(store.getText(keys::printerConfig));
+    const std::optional<QString> printerText = store.getText(keys::printerConfig);
+    printer_ = PrinterConfig::tryParse(printerText);
+    bool readCleanly = !printerText || printerText->isEmpty() || printer_.has_value();
     try {
         loginStartChosen_ = store.getInt(keys::loginStartChosen).value_or(0) != 0;
     } catch (const std::exception&) {
         // Not a number: as if never set; the next choice overwrites it.
         loginStartChosen_ = false;
+        readCleanly = false;
+    }
+    // A file with something unreadable in it is left as it is for the user to mend; its
+    // clear-text token is protected at the next change of a setting instead.
+    if (readCleanly) {
+        co_await upgradeLegacyToken_();
     }
     notify_();
+}
+
+QString SettingsService::tokenPlace() const
+{
+    return apiToken_.isEmpty() ? QString() : vault_->placeOf(storedToken_);
 }
 
 QCoro::Task<void> SettingsService::waitUntilLoaded()
@@ -92,17 +104,27 @@ QCoro::Task<void> SettingsService::writeToken_()
         // An empty token is no secret; nothing is left behind in the vault either.
         co_await vault_->erase();
         store.setText(keys::apiToken, QString());
+        storedToken_.clear();
     } else {
+        // A token the vault could not keep throws here, before the settings file changes: the
+        // token stored before stays, and the caller hears why.
         const QString stored = co_await vault_->protect(apiToken_);
         store.setText(keys::apiToken, stored);
+        storedToken_ = stored;
     }
-    legacyClearToken_ = false;
 }
 
 QCoro::Task<void> SettingsService::upgradeLegacyToken_()
 {
-    if (legacyClearToken_) {
+    if (storedToken_.isEmpty() || TokenVault::isProtected(storedToken_) || apiToken_.isEmpty()) {
+        co_return;
+    }
+    // The clear text is replaced only by a marker whose token was written and read back.
+    try {
         co_await writeToken_();
+        logLine(QStringLiteral("[Settings] The access token from an earlier version is now kept ") + tokenPlace());
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[Settings] The access token stays in clear text for now: ") + errorText(e));
     }
 }
 
@@ -162,7 +184,7 @@ QCoro::Task<void> SettingsService::clearAuth()
     vendorEmail_.clear();
     store_().remove(keys::apiToken);
     store_().remove(keys::vendorEmail);
-    legacyClearToken_ = false;
+    storedToken_.clear();
     co_await vault_->erase();
     notify_();
 }

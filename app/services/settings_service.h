@@ -40,6 +40,10 @@ public:
     bool isApiConfigured() const { return !apiUrl_.isEmpty(); }
     bool isLoggedIn() const { return !apiToken_.isEmpty(); }
 
+    // Where the access token is kept, in words ("in the desktop keyring (Secret Service)");
+    // empty while logged out.
+    QString tokenPlace() const;
+
     // True once load() has ended, whether it succeeded or not.
     bool isLoadFinished() const { return loadFinished_; }
 
@@ -82,8 +86,9 @@ private:
     std::optional<PrinterConfig> printer_;
     bool loginStartChosen_ = false;
     bool loadFinished_ = false;
-    // A clear-text token from an earlier installation: protected at the next write.
-    bool legacyClearToken_ = false;
+    // What the settings file holds for the token: the vault's marker, or a clear-text token
+    // from an earlier installation until it has been protected.
+    QString storedToken_;
 };
 
 } // namespace korvel

@@ -20,4 +20,9 @@ QCoro::Task<void> MemoryTokenVault::erase()
     co_return;
 }
 
+QString MemoryTokenVault::placeOf(const QString& stored) const
+{
+    return isProtected(stored) ? QStringLiteral("in memory only") : clearTextPlace();
+}
+
 } // namespace korvel

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the token is encrypted with DPAPI for the current user and kept, base64-encoded,
 // in the settings file itself.
-#include "app/services/token_vault.h"
-
-#include <QByteArray>
+#include "app/services/cipher_token_vault.h"
 
 // dpapi.h builds on what windows.h declares, so it comes second (and not sorted before it).
 #include <windows.h>
@@ -13,52 +11,43 @@
 namespace korvel {
 namespace {
 
-const QString kMarker = TokenVault::kProtectedMarker + QStringLiteral("dpapi:");
-
-QByteArray transform(const QByteArray& input, bool encrypt)
-{
-    DATA_BLOB in{static_cast<DWORD>(input.size()), reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
-    DATA_BLOB out{};
-    const BOOL ok =
-        encrypt ? CryptProtectData(&in, L"Korvel Print", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
-                : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
-    if (!ok) {
-        return {};
-    }
-    QByteArray result(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
-    SecureZeroMemory(out.pbData, out.cbData);
-    LocalFree(out.pbData);
-    return result;
-}
-
-class DpapiTokenVault : public TokenVault {
+class DpapiCipher : public UserCipher {
 public:
-    QCoro::Task<QString> protect(QString token) override
+    bool encrypt(const QByteArray& plain, QByteArray& sealed, QString& error) override
     {
-        const QByteArray blob = transform(token.toUtf8(), true);
-        co_return kMarker + QString::fromLatin1(blob.toBase64());
+        return transform(plain, true, sealed, error);
+    }
+    bool decrypt(const QByteArray& sealed, QByteArray& plain, QString& error) override
+    {
+        return transform(sealed, false, plain, error);
     }
 
-    QCoro::Task<QString> reveal(QString stored) override
+private:
+    static bool transform(const QByteArray& input, bool encrypt, QByteArray& output, QString& error)
     {
-        if (!isProtected(stored)) {
-            co_return stored;
+        DATA_BLOB in{static_cast<DWORD>(input.size()), reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
+        DATA_BLOB out{};
+        const BOOL ok =
+            encrypt ? CryptProtectData(&in, L"Korvel Print", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+                    : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+        if (!ok) {
+            error = QStringLiteral("%1 failed (err=%2)")
+                        .arg(encrypt ? QStringLiteral("CryptProtectData") : QStringLiteral("CryptUnprotectData"))
+                        .arg(GetLastError());
+            return false;
         }
-        if (!stored.startsWith(kMarker)) {
-            co_return QString();
-        }
-        const QByteArray blob = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1());
-        co_return QString::fromUtf8(transform(blob, false));
+        output = QByteArray(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
+        SecureZeroMemory(out.pbData, out.cbData);
+        LocalFree(out.pbData);
+        return true;
     }
-
-    QCoro::Task<void> erase() override { co_return; }
 };
 
 } // namespace
 
 std::unique_ptr<TokenVault> createPlatformTokenVault()
 {
-    return std::make_unique<DpapiTokenVault>();
+    return std::make_unique<CipherTokenVault>(std::make_unique<DpapiCipher>());
 }
 
 } // namespace korvel

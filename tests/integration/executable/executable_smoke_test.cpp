@@ -2,12 +2,15 @@
 // The real program, started the way a shop starts it, with its own settings file.
 #include "tests/support/raw_http_client.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korvel::test {
 namespace {
@@ -65,6 +68,60 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
     process.terminate();
     process.waitForFinished(5000);
     EXPECT_FALSE(process.readAllStandardOutput().contains("clear-text-from-old-version"));
+}
+
+// Without a Secret Service (a headless box, the systemd service) the login must still be there
+// after a restart: the token goes to a file only the user can read, never into the INI file.
+TEST(Executable, ALoginSurvivesRestartsWithoutASecretService)
+{
+    QTemporaryDir config;
+    const quint16 port = freePort();
+    const QString iniPath = config.filePath(QStringLiteral("Korvel/korvel-print.ini"));
+    const QString tokenPath = config.filePath(QStringLiteral("Korvel/korvel-print.token"));
+    {
+        QSettings ini(iniPath, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
+        ini.setValue(QStringLiteral("api_token"), QStringLiteral("token-of-an-old-version"));
+        ini.setValue(QStringLiteral("server_port"), port);
+    }
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    // The service only listens while a vendor is logged in: a /health answer says the token
+    // was found.
+    const auto runOnce = [&](const std::function<void()>& whileRunning) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return request(port, "GET", "/health", {}, {}).has_value(); }, 15000))
+            << process.readAllStandardOutput().constData();
+        whileRunning();
+        process.terminate();
+        process.waitForFinished(5000);
+    };
+
+    runOnce([] {});
+    EXPECT_EQ(QSettings(iniPath, QSettings::IniFormat).value(QStringLiteral("api_token")).toString(),
+              QStringLiteral("protected:file"));
+    EXPECT_EQ(readFile(tokenPath), QByteArray("token-of-an-old-version"));
+    EXPECT_EQ(QFile::permissions(tokenPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    runOnce([&] {
+        const auto reply = request(port, "POST", "/configure",
+                                   R"({"api_url":"http://127.0.0.1:9","api_token":"token-from-configure"})",
+                                   {"Content-Type: application/json"});
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, 200) << reply->body.constData();
+    });
+    EXPECT_EQ(readFile(tokenPath), QByteArray("token-from-configure"));
+    runOnce([] {});
+    EXPECT_FALSE(readFile(iniPath).contains("token-"));
 }
 
 } // namespace

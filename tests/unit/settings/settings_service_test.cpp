@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace korvel {
 namespace {
 
@@ -23,11 +26,18 @@ class RecordingVault : public TokenVault {
 public:
     QCoro::Task<QString> protect(QString token) override
     {
-        token_ = token;
         ++protects;
+        if (failure) {
+            throw AppException(*failure);
+        }
+        token_ = token;
         co_return kProtectedMarker + QStringLiteral("test");
     }
     QCoro::Task<QString> reveal(QString stored) override { co_return isProtected(stored) ? token_ : stored; }
+    QString placeOf(const QString& stored) const override
+    {
+        return isProtected(stored) ? QStringLiteral("in the test vault") : clearTextPlace();
+    }
     QCoro::Task<void> erase() override
     {
         token_.clear();
@@ -36,6 +46,7 @@ public:
     }
 
     QString token_;
+    std::optional<QString> failure; // protect throws this while set
     int protects = 0;
     int erases = 0;
 };
@@ -168,6 +179,9 @@ TEST_F(SettingsServiceTest, TheTokenNeverReachesTheFileInClearText)
     vaultToken = lastVault->token_; // the same user account after a restart
     const auto reopened = open();
     EXPECT_EQ(reopened->apiToken(), QStringLiteral("other-secret-token"));
+    EXPECT_EQ(reopened->tokenPlace(), QStringLiteral("in the test vault"));
+    run(reopened->clearAuth());
+    EXPECT_EQ(reopened->tokenPlace(), QString());
 }
 
 TEST_F(SettingsServiceTest, AnEmptyTokenIsStoredEmptyAndLeavesNothingInTheVault)
@@ -179,16 +193,74 @@ TEST_F(SettingsServiceTest, AnEmptyTokenIsStoredEmptyAndLeavesNothingInTheVault)
     EXPECT_EQ(lastVault->erases, 1);
 }
 
-TEST_F(SettingsServiceTest, ClearTextTokenFromAnEarlierInstallationIsReadThenProtected)
+TEST_F(SettingsServiceTest, ClearTextTokenFromAnEarlierInstallationIsProtectedOnlyOnceTheVaultHasIt)
 {
-    seed(keys::apiToken, QStringLiteral("legacy-token"));
-    const auto settings = open();
-    EXPECT_EQ(settings->apiToken(), QStringLiteral("legacy-token"));
-    EXPECT_TRUE(settings->isLoggedIn());
+    struct Case {
+        const char* name;
+        std::optional<QString> vaultFailure;
+        const char* printerConfig; // nullptr: none stored
+        bool protectedAfterLoad;
+        bool protectedAfterAChange;
+        QString place; // after the change
+    };
+    const Case cases[] = {
+        {"vault works", std::nullopt, nullptr, true, true, QStringLiteral("in the test vault")},
+        {"vault fails", QStringLiteral("keyring locked and disk full"), nullptr, false, false,
+         TokenVault::clearTextPlace()},
+        // The file needs mending by hand, so loading it writes nothing; the next change does.
+        {"unreadable printer entry", std::nullopt, R"({"name":)", false, true, QStringLiteral("in the test vault")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        seed(keys::apiToken, QStringLiteral("legacy-token"));
+        if (c.printerConfig) {
+            seed(keys::printerConfig, QString::fromUtf8(c.printerConfig));
+        }
+        vaultToken.clear();
+        auto vault = std::make_unique<RecordingVault>();
+        vault->failure = c.vaultFailure;
+        RecordingVault* recording = vault.get();
+        SettingsService settings([path = iniPath()] { return std::make_unique<IniPreferencesStore>(path); },
+                                 std::move(vault));
+        run(settings.load());
+        EXPECT_EQ(settings.apiToken(), QStringLiteral("legacy-token"));
+        EXPECT_TRUE(settings.isLoggedIn());
+        EXPECT_EQ(fileBytes().contains("legacy-token"), !c.protectedAfterLoad);
+        EXPECT_EQ(TokenVault::isProtected(stored(keys::apiToken).toString()), c.protectedAfterLoad);
 
-    run(settings->setPort(9000)); // the next write moves it into the vault
-    EXPECT_FALSE(fileBytes().contains("legacy-token"));
-    EXPECT_EQ(lastVault->token_, QStringLiteral("legacy-token"));
+        run(settings.setPort(9002));
+        EXPECT_EQ(fileBytes().contains("legacy-token"), !c.protectedAfterAChange);
+        EXPECT_EQ(recording->token_, c.protectedAfterAChange ? QStringLiteral("legacy-token") : QString());
+        EXPECT_EQ(settings.apiToken(), QStringLiteral("legacy-token"));
+        EXPECT_EQ(settings.tokenPlace(), c.place);
+    }
+}
+
+TEST_F(SettingsServiceTest, AVaultThatCannotKeepANewTokenLeavesTheStoredOneAndSaysWhy)
+{
+    const auto settings = open();
+    run(settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("first-token"), QStringLiteral("Shop"),
+                                  QStringLiteral("v@shop.test")));
+    const QVariant before = stored(keys::apiToken);
+    lastVault->failure = QStringLiteral("CryptProtectData failed (err=5)");
+    for (const auto& attempt : std::vector<std::function<QCoro::Task<void>()>>{
+             [&] { return settings->setApiSettings(QStringLiteral("http://b"), QStringLiteral("second-token")); },
+             [&] {
+                 return settings->saveLoginResult(QStringLiteral("http://b"), QStringLiteral("second-token"),
+                                                  QStringLiteral("Shop"), QStringLiteral("v@shop.test"));
+             }}) {
+        try {
+            run(attempt());
+            ADD_FAILURE() << "the failure was not reported";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("CryptProtectData failed (err=5)"));
+        }
+        EXPECT_EQ(stored(keys::apiToken), before);
+    }
+    vaultToken = lastVault->token_;
+    const auto reopened = open();
+    EXPECT_EQ(reopened->apiToken(), QStringLiteral("first-token"));
 }
 
 TEST_F(SettingsServiceTest, LoginKeepsANameTheVendorSetAndWritesInOrder)
