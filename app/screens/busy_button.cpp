@@ -16,7 +16,6 @@ BusyButton::BusyButton(const QString& kind, const QString& text, const QIcon& ic
 {
     setProperty("kind", kind);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(40);
     spinner_->hide();
 }
 

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace korvel {
 
+class IconView;
+
 // "Current: <name>  •  <width>mm", the stored printer.
 class CurrentPrinterBanner : public QWidget {
     Q_OBJECT
@@ -19,7 +21,7 @@ public:
     QString text() const;
 
 private:
-    QLabel* icon_;
+    IconView* icon_;
     QLabel* text_;
 };
 

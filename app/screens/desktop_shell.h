@@ -51,10 +51,11 @@ public:
     void hideWindow() override;
     void focusWindow() override;
     bool isWindowVisible() const override;
+    bool hasTray() const override { return options_.trayAvailable; }
+    void exitApp() override;
 
     void onWindowClose();
     void toggleWindow();
-    void exitApp();
     void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void onTrayMenuItemClick(QAction* item);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/device_tile.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -29,7 +30,8 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& probl
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(16);
-    auto* icon = theme::iconLabel(theme::standardIcon(QStyle::SP_ComputerIcon), 22, this);
+    auto* icon =
+        theme::iconLabel(icons::make(Icon::print, selected ? theme::primary : theme::onSurfaceVariant), 22, this);
     row->addWidget(icon);
     auto* name = new QLabel(device_.name, this);
     name->setObjectName(QStringLiteral("deviceName"));
@@ -52,7 +54,7 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& probl
         row->addLayout(column, 1);
     }
     if (selected) {
-        row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_DialogApplyButton), 20, this));
+        row->addWidget(theme::iconLabel(icons::make(Icon::checkCircle, theme::primary), 20, this));
     }
 }
 

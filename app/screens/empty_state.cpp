@@ -16,10 +16,7 @@ EmptyState::EmptyState(const QIcon& icon, const QString& message, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* image = new QLabel(this);
-    image->setPixmap(icon.pixmap(48, 48, QIcon::Disabled));
-    image->setAlignment(Qt::AlignCenter);
-    column->addWidget(image);
+    column->addWidget(theme::iconLabel(icon, 48, this), 0, Qt::AlignHCenter);
     // Rich text only for the line height; the message itself is escaped.
     auto* text = new QLabel(this);
     text->setObjectName(QStringLiteral("emptyMessage"));

@@ -2,6 +2,7 @@
 #include "app/screens/home_screen.h"
 
 #include "app/base/log.h"
+#include "app/screens/icons.h"
 #include "app/screens/last_job_card.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
@@ -34,12 +35,19 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
     column->setSpacing(0);
 
     topBar_ = new TopBar(QStringLiteral("Korvel Print"), false, this);
-    minimize_ =
-        makeIconButton(theme::standardIcon(QStyle::SP_TitleBarMinButton), QStringLiteral("Minimize to tray"), topBar_);
-    settings_ = makeIconButton(theme::standardIcon(QStyle::SP_FileDialogContentsView),
-                               QStringLiteral("Server Settings"), topBar_);
+    const bool tray = ctx_.window.hasTray();
+    // Without a tray the window minimises to the task bar, and Exit has to be here.
+    minimize_ = makeIconButton(icons::make(Icon::minimize),
+                               tray ? QStringLiteral("Minimize to tray") : QStringLiteral("Minimize"), topBar_);
+    settings_ = makeIconButton(icons::make(Icon::settings), QStringLiteral("Server Settings"), topBar_);
     topBar_->addAction(minimize_);
     topBar_->addAction(settings_);
+    if (!tray) {
+        exit_ = makeIconButton(icons::make(Icon::powerSettings), QStringLiteral("Exit"), topBar_);
+        exit_->setObjectName(QStringLiteral("exitButton"));
+        topBar_->addAction(exit_);
+        connect(exit_, &QToolButton::clicked, this, [this] { ctx_.window.exitApp(); });
+    }
     column->addWidget(topBar_);
 
     body_ = new QStackedWidget(this);
@@ -191,7 +199,11 @@ QCoro::Task<void> HomeScreen::openSettingsHandler_(QPointer<HomeScreen> self)
     }
     self->ctx_.window.showWindow();
     self->ctx_.window.focusWindow();
-    self->openRoute_(QStringLiteral("/printer-settings"));
+    // A second request while the screen is open brings it forward; stacking another copy would
+    // need as many Backs to get home.
+    if (self->ctx_.navigator.raiseRoute(QStringLiteral("/printer-settings")) == nullptr) {
+        self->openRoute_(QStringLiteral("/printer-settings"));
+    }
 }
 
 void HomeScreen::openRoute_(const QString& route)

@@ -37,6 +37,8 @@ public:
     TopBar* topBar() const { return topBar_; }
     QToolButton* minimizeButton() const { return minimize_; }
     QToolButton* settingsButton() const { return settings_; }
+    // Only where there is no tray to exit from.
+    QToolButton* exitButton() const { return exit_; }
     SetupRequiredView* setupView() const { return setup_; }
     UpdateBanner* updateBanner() const { return banner_; }
     ServerStatusCard* statusCard() const { return status_; }
@@ -81,6 +83,7 @@ private:
     TopBar* topBar_;
     QToolButton* minimize_;
     QToolButton* settings_;
+    QToolButton* exit_ = nullptr;
     QStackedWidget* body_;
     SetupRequiredView* setup_;
     UpdateBanner* banner_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/logged_in_card.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     : QWidget(parent)
     , name_(new QLabel(this))
     , email_(new QLabel(this))
+    , tokenPlace_(new QLabel(this))
     , logout_(new QPushButton(QStringLiteral("Logout"), this))
 {
     setObjectName(QStringLiteral("loggedInCard"));
@@ -23,12 +25,15 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(14);
-    auto* avatar = new QLabel(this);
+    auto* avatar = new QWidget(this);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    avatar->setAttribute(Qt::WA_StyledBackground, true);
     avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(theme::standardIcon(QStyle::SP_DirHomeIcon).pixmap(22, 22));
     avatar->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::primaryContainer)));
+        QStringLiteral("#avatar { background: %1; border-radius: 20px; }").arg(theme::css(theme::primaryContainer)));
+    auto* avatarIcon = new QHBoxLayout(avatar);
+    avatarIcon->setContentsMargins(0, 0, 0, 0);
+    avatarIcon->addWidget(theme::iconLabel(icons::make(Icon::store, theme::primary), 22, avatar), 0, Qt::AlignCenter);
     row->addWidget(avatar);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
@@ -44,6 +49,12 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     theme::setPointSize(connected, 12);
     theme::setTextColor(connected, theme::green);
     column->addWidget(connected);
+    tokenPlace_->setObjectName(QStringLiteral("tokenPlace"));
+    tokenPlace_->setWordWrap(true);
+    tokenPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    theme::setPointSize(tokenPlace_, 12);
+    theme::setTextColor(tokenPlace_, theme::grey);
+    column->addWidget(tokenPlace_);
     row->addLayout(column, 1);
     logout_->setObjectName(QStringLiteral("logoutButton"));
     logout_->setProperty("kind", QStringLiteral("text"));
@@ -60,6 +71,12 @@ void LoggedInCard::setAccount(const QString& vendorName, const QString& vendorEm
     email_->setVisible(!vendorEmail.isEmpty());
     email_->setToolTip(vendorEmail);
     elideEmail_();
+}
+
+void LoggedInCard::setTokenPlace(const QString& place)
+{
+    tokenPlace_->setVisible(!place.isEmpty());
+    tokenPlace_->setText(QStringLiteral("Access token kept ") + place);
 }
 
 void LoggedInCard::setSaving(bool saving)

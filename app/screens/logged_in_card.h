@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace korvel {
 
-// The connected account: name, e-mail, "Connected", and "Logout".
+// The connected account: name, e-mail, "Connected", where its token is kept, and "Logout".
 class LoggedInCard : public QWidget {
     Q_OBJECT
 public:
@@ -16,9 +16,12 @@ public:
 
     void setAccount(const QString& vendorName, const QString& vendorEmail);
     void setSaving(bool saving);
+    // Where the access token is kept ("in the desktop keyring (Secret Service)").
+    void setTokenPlace(const QString& place);
 
     QLabel* nameLabel() const { return name_; }
     QLabel* emailLabel() const { return email_; }
+    QLabel* tokenPlaceLabel() const { return tokenPlace_; }
     QPushButton* logoutButton() const { return logout_; }
 
 Q_SIGNALS:
@@ -32,6 +35,7 @@ private:
 
     QLabel* name_;
     QLabel* email_;
+    QLabel* tokenPlace_;
     QPushButton* logout_;
     QString fullEmail_;
 };

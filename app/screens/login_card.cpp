@@ -2,6 +2,8 @@
 #include "app/screens/login_card.h"
 
 #include "app/screens/busy_button.h"
+#include "app/screens/icons.h"
+#include "app/screens/labelled_field.h"
 #include "app/screens/theme.h"
 #include "app/screens/top_bar.h"
 
@@ -26,23 +28,18 @@ LoginCard::LoginCard(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
+    // A placeholder goes as soon as something is typed; the labels stay.
     login_->setObjectName(QStringLiteral("loginField"));
     login_->setPlaceholderText(QStringLiteral("Email or Mobile"));
-    login_->setAccessibleName(QStringLiteral("Email or Mobile"));
     login_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    login_->addAction(theme::standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
-    column->addWidget(login_);
+    login_->addAction(icons::make(Icon::person), QLineEdit::LeadingPosition);
+    column->addWidget(labelledField(QStringLiteral("Email or Mobile"), login_));
 
-    auto* passwordRow = new QHBoxLayout;
-    passwordRow->setSpacing(4);
     password_->setObjectName(QStringLiteral("passwordField"));
     password_->setPlaceholderText(QStringLiteral("Password"));
-    password_->setAccessibleName(QStringLiteral("Password"));
-    password_->addAction(theme::standardIcon(QStyle::SP_DialogNoButton), QLineEdit::LeadingPosition);
-    passwordRow->addWidget(password_, 1);
+    password_->addAction(icons::make(Icon::lock), QLineEdit::LeadingPosition);
     visibility_->setObjectName(QStringLiteral("visibilityButton"));
-    passwordRow->addWidget(visibility_);
-    column->addLayout(passwordRow);
+    column->addWidget(labelledField(QStringLiteral("Password"), password_, visibility_));
 
     error_->setObjectName(QStringLiteral("loginError"));
     error_->setWordWrap(true);
@@ -66,8 +63,8 @@ LoginCard::LoginCard(QWidget* parent)
 void LoginCard::setPasswordHidden(bool hidden)
 {
     password_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    // Crossed eye while hidden, open eye while shown; the standard set's nearest pair.
-    visibility_->setIcon(theme::standardIcon(hidden ? QStyle::SP_DialogNoButton : QStyle::SP_DialogYesButton));
+    // Crossed eye while hidden, open eye while shown.
+    visibility_->setIcon(icons::make(hidden ? Icon::visibilityOff : Icon::visibility));
     visibility_->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
     visibility_->setProperty("passwordHidden", hidden);
 }

@@ -34,6 +34,24 @@ QWidget* Navigator::pushNamed(const QString& name, std::function<void()> onClose
     return screen;
 }
 
+QWidget* Navigator::raiseRoute(const QString& name)
+{
+    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
+        if (entries_.at(i).route != name || !entries_.at(i).screen) {
+            continue;
+        }
+        entries_.move(i, entries_.size() - 1);
+        QWidget* screen = entries_.last().screen;
+        // The stack shows its last widget; keep the widget order the same as the entries'.
+        removeWidget(screen);
+        addWidget(screen);
+        setCurrentWidget(screen);
+        Q_EMIT routeChanged(name);
+        return screen;
+    }
+    return nullptr;
+}
+
 void Navigator::pop()
 {
     if (!entries_.isEmpty()) {

@@ -25,6 +25,9 @@ public:
     // Opens the named screen on top; `onClosed` runs once it has been closed. Returns the new
     // screen (null for an unknown route, in which case nothing happens).
     QWidget* pushNamed(const QString& name, std::function<void()> onClosed = {});
+    // Brings an open screen of the named route to the top instead of opening a second one.
+    // Returns it, or null when none is open.
+    QWidget* raiseRoute(const QString& name);
     // Closes the top screen; the home screen never closes.
     void pop();
     // Closes this screen if it is open.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/print_count_card.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ PrintCountCard::PrintCountCard(QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
-    row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_FileDialogDetailedView), 24, card));
+    row->addWidget(theme::iconLabel(icons::make(Icon::receiptLong, theme::primary), 24, card));
     auto* title = new QLabel(QStringLiteral("Total Prints This Session"), card);
     title->setObjectName(QStringLiteral("printCountTitle"));
     theme::setPointSize(title, 15);

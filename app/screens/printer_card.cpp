@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/printer_card.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 #include "app/services/settings_service.h"
 
@@ -28,7 +29,7 @@ PrinterCard::PrinterCard(SettingsService& settings, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
-    row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_ComputerIcon), 24, this));
+    row->addWidget(theme::iconLabel(icons::make(Icon::print, theme::primary), 24, this));
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     title_->setObjectName(QStringLiteral("printerTitle"));
@@ -45,7 +46,7 @@ PrinterCard::PrinterCard(SettingsService& settings, QWidget* parent)
     column->addWidget(subtitle_);
     column->addWidget(problem_);
     row->addLayout(column, 1);
-    row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_ArrowForward), 18, this));
+    row->addWidget(theme::iconLabel(icons::make(Icon::chevronRight), 18, this));
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "app/screens/current_printer_banner.h"
 #include "app/screens/device_tile.h"
 #include "app/screens/empty_state.h"
+#include "app/screens/icons.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
 #include "app/screens/spinner.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,24 +85,32 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     banner_ = new CurrentPrinterBanner(this);
     column->addWidget(banner_);
 
-    auto* content = new QVBoxLayout;
+    // The whole screen scrolls, so a small display neither cuts it nor is made to grow for it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(scroll, 1);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* content = new QVBoxLayout(page);
     content->setContentsMargins(16, 12, 16, 16);
     content->setSpacing(12);
-    column->addLayout(content, 1);
     content->addWidget(makePaperCard_());
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_ComputerIcon), 20, this));
+    header->addWidget(theme::iconLabel(icons::make(Icon::print, theme::primary), 20, this));
     header->addWidget(boldLabel(QStringLiteral("Installed Printers"), this), 1);
     scanSpinner_ = new Spinner(20, theme::primary, this);
     header->addWidget(scanSpinner_);
-    rescan_ = makeIconButton(theme::standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Rescan"), this);
+    rescan_ = makeIconButton(icons::make(Icon::refresh), QStringLiteral("Rescan"), this);
     header->addWidget(rescan_);
     content->addLayout(header);
 
-    area_ = new QStackedWidget(this);
-    scanningView_ = new QWidget(area_);
+    // One of the three shows at a time; hidden ones take no room, and each is as tall as its
+    // content (the page scrolls, not the list).
+    scanningView_ = new QWidget(page);
+    scanningView_->setMinimumHeight(120);
     auto* scanningColumn = new QVBoxLayout(scanningView_);
     scanningColumn->addStretch(1);
     scanningColumn->addWidget(new Spinner(32, theme::primary, scanningView_), 0, Qt::AlignHCenter);
@@ -111,25 +119,22 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     scanningText->setAlignment(Qt::AlignCenter);
     scanningColumn->addWidget(scanningText);
     scanningColumn->addStretch(1);
-    area_->addWidget(scanningView_);
-    emptyHolder_ = new QWidget(area_);
-    new QVBoxLayout(emptyHolder_);
-    area_->addWidget(emptyHolder_);
-    auto* scroll = new QScrollArea(area_);
-    scroll->setWidgetResizable(true);
-    list_ = new QWidget(scroll);
+    content->addWidget(scanningView_);
+    emptyHolder_ = new QWidget(page);
+    auto* emptyColumn = new QVBoxLayout(emptyHolder_);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(emptyHolder_);
+    list_ = new QWidget(page);
     listColumn_ = new QVBoxLayout(list_);
     listColumn_->setContentsMargins(0, 0, 0, 0);
     listColumn_->setSpacing(2);
-    scroll->setWidget(list_);
-    area_->addWidget(scroll);
-    content->addWidget(area_, 1);
+    content->addWidget(list_);
+    content->addStretch(1);
 
-    auto* info = theme::makeCard(this);
+    auto* info = theme::makeCard(page);
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(12, 10, 12, 10);
-    infoRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_MessageBoxInformation), 20, info), 0,
-                       Qt::AlignTop);
+    infoRow->addWidget(theme::iconLabel(icons::make(Icon::info, theme::primary), 20, info), 0, Qt::AlignTop);
     auto* infoText = new QLabel(
         QStringList{
             QStringLiteral("Bluetooth printers appear here after you:"),
@@ -140,6 +145,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
             .join(QLatin1Char('\n')),
         info);
     infoText->setObjectName(QStringLiteral("infoText"));
+    infoText->setWordWrap(true);
     theme::setPointSize(infoText, 12);
     infoRow->addWidget(infoText, 1);
     content->addWidget(info);
@@ -147,7 +153,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     bottom_ = new QVBoxLayout;
     bottom_->setSpacing(8);
     test_ = new BusyButton(QStringLiteral("outlined"), QStringLiteral("Test Print"),
-                           theme::standardIcon(QStyle::SP_FileDialogDetailedView), this);
+                           icons::make(Icon::receiptLong, theme::primary), page);
     test_->setObjectName(QStringLiteral("testPrintButton"));
     bottom_->addWidget(test_);
     content->addLayout(bottom_);
@@ -176,7 +182,7 @@ QWidget* PrinterSettingsScreen::makePaperCard_()
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_FileDialogDetailedView), 20, card));
+    header->addWidget(theme::iconLabel(icons::make(Icon::straighten, theme::primary), 20, card));
     header->addWidget(boldLabel(QStringLiteral("Paper Width"), card), 1);
     column->addLayout(header);
     auto* row = new QHBoxLayout;
@@ -342,21 +348,20 @@ void PrinterSettingsScreen::rebuild_()
 
     delete empty_;
     empty_ = nullptr;
-    if (scanning_) {
-        area_->setCurrentWidget(scanningView_);
-    } else if (scanMessage_) {
-        empty_ = new EmptyState(theme::standardIcon(QStyle::SP_ComputerIcon), *scanMessage_, emptyHolder_);
+    scanningView_->setVisible(scanning_);
+    emptyHolder_->setVisible(!scanning_ && scanMessage_.has_value());
+    list_->setVisible(!scanning_ && !scanMessage_.has_value());
+    if (!scanning_ && scanMessage_) {
+        empty_ = new EmptyState(icons::make(Icon::printDisabled, theme::grey), *scanMessage_, emptyHolder_);
         emptyHolder_->layout()->addWidget(empty_);
-        area_->setCurrentWidget(emptyHolder_);
-    } else {
-        area_->setCurrentIndex(2);
+        empty_->show();
     }
     rebuildList_();
 
     delete result_;
     result_ = nullptr;
     if (selected && testResult_) {
-        result_ = new TestResultBanner(*testResult_, this);
+        result_ = new TestResultBanner(*testResult_, test_->parentWidget());
         bottom_->insertWidget(0, result_);
     }
     test_->setVisible(selected);

@@ -13,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -89,7 +88,6 @@ private:
     QRadioButton* radio80_ = nullptr;
     Spinner* scanSpinner_;
     QToolButton* rescan_;
-    QStackedWidget* area_;
     QWidget* scanningView_;
     QWidget* emptyHolder_;
     EmptyState* empty_ = nullptr;

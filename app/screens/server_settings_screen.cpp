@@ -4,6 +4,8 @@
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
 #include "app/screens/busy_button.h"
+#include "app/screens/icons.h"
+#include "app/screens/labelled_field.h"
 #include "app/screens/logged_in_card.h"
 #include "app/screens/login_card.h"
 #include "app/screens/message_bar.h"
@@ -15,6 +17,7 @@
 #include "app/services/service_manager.h"
 #include "app/services/settings_service.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +88,7 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
 
     column->addWidget(sectionTitle(QStringLiteral("Billing API"), holder));
     auto* apiRow = new QHBoxLayout;
-    apiRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_DriveNetIcon), 18, holder));
+    apiRow->addWidget(theme::iconLabel(icons::make(Icon::link), 18, holder));
     apiUrl_ = new QLabel(holder);
     apiUrl_->setObjectName(QStringLiteral("apiUrl"));
     apiUrl_->setFont(theme::monospaceFont(13));
@@ -107,19 +110,19 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     name_ = new QLineEdit(ctx_.settings.vendorName(), holder);
     name_->setObjectName(QStringLiteral("nameField"));
     name_->setPlaceholderText(QStringLiteral("Shown on printed receipts"));
-    name_->addAction(theme::standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
-    column->addWidget(makeField_(QStringLiteral("Business Display Name (optional)"), name_));
+    name_->addAction(icons::make(Icon::store), QLineEdit::LeadingPosition);
+    column->addWidget(labelledField(QStringLiteral("Business Display Name (optional)"), name_));
     port_ = new QLineEdit(QString::number(ctx_.settings.port()), holder);
     port_->setObjectName(QStringLiteral("portField"));
     port_->setPlaceholderText(QStringLiteral("8765"));
     port_->setInputMethodHints(Qt::ImhDigitsOnly);
-    port_->addAction(theme::standardIcon(QStyle::SP_DriveNetIcon), QLineEdit::LeadingPosition);
+    port_->addAction(icons::make(Icon::lan), QLineEdit::LeadingPosition);
     portError_ = new QLabel(holder);
     portError_->setObjectName(QStringLiteral("portError"));
     theme::setPointSize(portError_, 12);
     theme::setTextColor(portError_, theme::error);
     portError_->hide();
-    column->addWidget(makeField_(QStringLiteral("Print Server Port"), port_, portError_));
+    column->addWidget(labelledField(QStringLiteral("Print Server Port"), port_, nullptr, portError_));
     loginStart_ = new QCheckBox(QStringLiteral("Start Korvel Print when I log in"), holder);
     loginStart_->setObjectName(QStringLiteral("loginStartSwitch"));
     loginStart_->setVisible(ctx_.loginStart != nullptr);
@@ -133,7 +136,7 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     auto* webColumn = new QVBoxLayout(webApp_);
     webColumn->setContentsMargins(16, 12, 16, 12);
     auto* webHeader = new QHBoxLayout;
-    webHeader->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_MessageBoxInformation), 18, webApp_));
+    webHeader->addWidget(theme::iconLabel(icons::make(Icon::info, theme::primary), 18, webApp_));
     auto* webTitle = new QLabel(QStringLiteral("Web App Integration"), webApp_);
     theme::setPointSize(webTitle, 14, true);
     webHeader->addWidget(webTitle, 1);
@@ -148,7 +151,6 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     column->addSpacing(8);
     saveButton_ = new BusyButton(QStringLiteral("filled"), QStringLiteral("Save && Restart Service"), {}, holder);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
-    saveButton_->setMinimumHeight(44);
     column->addWidget(saveButton_);
     column->addStretch(1);
 
@@ -168,25 +170,6 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     connect(&ctx_.settings, &SettingsService::changed, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.manager, &ServiceManager::changed, this, &ServerSettingsScreen::rebuild_);
     rebuild_();
-}
-
-QWidget* ServerSettingsScreen::makeField_(const QString& label, QLineEdit* field, QLabel* error)
-{
-    auto* box = new QWidget(field->parentWidget());
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* title = new QLabel(label, box);
-    theme::setPointSize(title, 12);
-    theme::setTextColor(title, theme::grey);
-    column->addWidget(title);
-    field->setParent(box);
-    column->addWidget(field);
-    if (error != nullptr) {
-        error->setParent(box);
-        column->addWidget(error);
-    }
-    return box;
 }
 
 bool ServerSettingsScreen::showsLoginCard() const
@@ -246,6 +229,12 @@ QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> se
 
 QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> self)
 {
+    // Disabling the focused Logout button, and then hiding its card, would each hand the focus
+    // to the next field in line, the display name, with all its text selected.
+    const bool hadFocus = self->loggedInCard_->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) {
+        self->setFocus(Qt::OtherFocusReason);
+    }
     self->saving_ = true;
     self->rebuild_();
     SettingsService& settings = self->ctx_.settings;
@@ -265,6 +254,10 @@ QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> s
     }
     self->saving_ = false;
     self->rebuild_();
+    if (hadFocus && self->showsLoginCard() && self->hasFocus()) {
+        // Logged out: the next thing to do here is to log in again.
+        self->loginCard_->loginField()->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT self->logoutEnded();
 }
 
@@ -342,6 +335,7 @@ void ServerSettingsScreen::rebuild_()
     loginCard_->setLoggingIn(loggingIn_);
     loginCard_->setError(loginError_);
     loggedInCard_->setAccount(ctx_.settings.vendorName(), ctx_.settings.vendorEmail());
+    loggedInCard_->setTokenPlace(ctx_.settings.tokenPlace());
     loggedInCard_->setSaving(saving_);
 
     const auto& ip = ctx_.manager.localIp();

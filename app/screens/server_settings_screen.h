@@ -59,7 +59,6 @@ private:
     // Turns the start at login on or off and remembers that it was chosen; a refusal is shown
     // and the switch goes back to what the system has.
     void setLoginStart_(bool enabled);
-    QWidget* makeField_(const QString& label, QLineEdit* field, QLabel* error = nullptr);
 
     ScreenContext ctx_;
     bool passwordHidden_ = true;

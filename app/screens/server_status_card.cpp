@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/server_status_card.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/screen_context.h"
 #include "app/screens/theme.h"
 #include "app/screens/url_row.h"
@@ -75,7 +76,7 @@ void ServerStatusCard::refresh()
         QStringLiteral("background: %1; border-radius: 6px;").arg(theme::css(running ? theme::green : theme::red)));
     status_->setText(running ? QStringLiteral("Service Running") : QStringLiteral("Service Stopped"));
     button_->setText(running ? QStringLiteral("Restart") : QStringLiteral("Start"));
-    button_->setIcon(theme::standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    button_->setIcon(icons::make(running ? Icon::stop : Icon::playArrow, theme::primary));
 
     const auto& error = manager_.errorMessage();
     error_->setVisible(error.has_value());

@@ -12,8 +12,12 @@ StatusBadge::StatusBadge(PrintJobStatus status, QWidget* parent)
     setObjectName(QStringLiteral("statusBadge"));
     theme::setPointSize(this, 11);
     setStyleSheet(
-        QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 2px 8px; }")
+        QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 0px 8px; }")
             .arg(theme::css(colour_)));
+    // Twice the corner radius: a style sheet drops a radius above half the height, which
+    // left the badge square.
+    setFixedHeight(20);
+    setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

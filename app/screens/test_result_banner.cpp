@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/test_result_banner.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -21,8 +22,7 @@ TestResultBanner::TestResultBanner(const PrintResult& result, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(theme::iconLabel(
-        theme::standardIcon(success_ ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical), 20, this));
+    row->addWidget(theme::iconLabel(icons::make(success_ ? Icon::checkCircle : Icon::error, colour), 20, this));
     auto* label = new QLabel(text_, this);
     label->setObjectName(QStringLiteral("testResultText"));
     label->setWordWrap(true);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/theme.h"
 
+#include "app/screens/icon_view.h"
+
 #include <QApplication>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -33,17 +34,21 @@ void applyLightTheme(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
     QApplication::setPalette(palette);
     app.setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 18px; padding: 8px 16px; font-weight: 600; }"
+        // Every push button is a pill of one height: a style-sheet radius above half the
+        // height is dropped, which left the shorter buttons square.
+        QStringLiteral("QPushButton { border: none; border-radius: 20px; padding: 0px 20px; min-height: 40px;"
+                       " max-height: 40px; font-weight: 600; }"
                        "QPushButton[kind=\"text\"] { background: transparent; color: %1; }"
                        "QPushButton[kind=\"text\"]:hover { background: %2; }"
                        "QPushButton[kind=\"filled\"] { background: %1; color: white; }"
                        "QPushButton[kind=\"filled\"]:disabled { background: #DADCE3; color: #8A8D96; }"
                        "QPushButton[kind=\"tonal\"] { background: %3; color: #0B2A52; }"
                        "QPushButton[kind=\"tonal\"]:disabled { background: #E4E6EC; color: #8A8D96; }"
-                       "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %4; }"
+                       "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %4;"
+                       " min-height: 38px; max-height: 38px; }"
                        "QPushButton[kind=\"outlined\"]:disabled { color: #8A8D96; }"
                        "QPushButton:disabled[kind=\"text\"] { color: #9E9E9E; }"
-                       "QToolButton { border: none; border-radius: 16px; padding: 6px; }"
+                       "QToolButton { border: none; border-radius: 18px; padding: 0px; }"
                        "QToolButton:hover { background: %2; }"
                        "QLineEdit { border: 1px solid %4; border-radius: 6px; padding: 8px; background: white;"
                        " lineedit-password-character: 8226; }"
@@ -67,17 +72,9 @@ QString cssAlpha(const QColor& color, double opacity)
         .arg(static_cast<int>(opacity * 255));
 }
 
-QIcon standardIcon(QStyle::StandardPixmap which)
+QWidget* iconLabel(const QIcon& icon, int size, QWidget* parent)
 {
-    return QApplication::style()->standardIcon(which);
-}
-
-QLabel* iconLabel(const QIcon& icon, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
+    return new IconView(icon, size, parent);
 }
 
 QWidget* makeCard(QWidget* parent)

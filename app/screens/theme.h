@@ -3,10 +3,8 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QStyle>
 
 class QApplication;
-class QLabel;
 class QWidget;
 
 namespace korvel {
@@ -26,6 +24,8 @@ inline const QColor red{0xD3, 0x2F, 0x2F};
 inline const QColor blue{0x19, 0x76, 0xD2};
 inline const QColor grey{0x75, 0x75, 0x75};
 inline const QColor snackbar{0x32, 0x32, 0x36};
+// Icons and secondary text on the light surfaces.
+inline const QColor onSurfaceVariant{0x44, 0x47, 0x4F};
 
 // Fusion with the light palette, whatever the desktop's own theme is.
 void applyLightTheme(QApplication& app);
@@ -34,9 +34,8 @@ QString css(const QColor& color);
 // The colour at the given opacity, as a style-sheet value.
 QString cssAlpha(const QColor& color, double opacity);
 
-QIcon standardIcon(QStyle::StandardPixmap which);
-// A label showing an icon at the given size.
-QLabel* iconLabel(const QIcon& icon, int size, QWidget* parent = nullptr);
+// A fixed-size view of an icon, drawn at the pixel density of the screen it is on.
+QWidget* iconLabel(const QIcon& icon, int size, QWidget* parent = nullptr);
 
 // A white rounded panel with a thin border, the card every section sits in.
 QWidget* makeCard(QWidget* parent = nullptr);

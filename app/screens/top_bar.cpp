@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/top_bar.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ TopBar::TopBar(const QString& title, bool withBack, QWidget* parent)
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
     if (withBack) {
-        back_ = makeIconButton(theme::standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"), this);
+        back_ = makeIconButton(icons::make(Icon::arrowBack), QStringLiteral("Back"), this);
         connect(back_, &QToolButton::clicked, this, &TopBar::backRequested);
         row->addWidget(back_);
     } else {
@@ -51,6 +52,8 @@ QToolButton* makeIconButton(const QIcon& icon, const QString& tooltip, QWidget* 
     auto* button = new QToolButton(parent);
     button->setIcon(icon);
     button->setIconSize(QSize(20, 20));
+    // Round: the style sheet's radius is half of this.
+    button->setFixedSize(36, 36);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/update_banner.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     : QWidget(parent)
     , text_(new QLabel(this))
     , later_(new QPushButton(QStringLiteral("Later"), this))
-    , update_(new QPushButton(theme::standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Update"), this))
+    , update_(new QPushButton(icons::make(Icon::download, Qt::white), QStringLiteral("Update"), this))
 {
     setObjectName(QStringLiteral("updateBanner"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -21,7 +22,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    row->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_BrowserReload), 20, this));
+    row->addWidget(theme::iconLabel(icons::make(Icon::systemUpdate, theme::primary), 20, this));
     text_->setObjectName(QStringLiteral("updateText"));
     theme::setPointSize(text_, 14, false, QFont::DemiBold);
     row->addWidget(text_, 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/url_row.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/theme.h"
 #include "app/screens/top_bar.h"
@@ -20,7 +21,7 @@ UrlRow::UrlRow(const QString& label, MessageBar& messages, QWidget* parent)
     , messages_(messages)
     , label_(new QLabel(label + QStringLiteral(": "), this))
     , urlLabel_(new QLabel(this))
-    , copy_(makeIconButton(theme::standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Copy"), this))
+    , copy_(makeIconButton(icons::make(Icon::contentCopy), QStringLiteral("Copy"), this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

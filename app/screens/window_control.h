@@ -15,6 +15,10 @@ public:
     virtual void hideWindow() = 0;
     virtual void focusWindow() = 0;
     virtual bool isWindowVisible() const = 0;
+    // Whether there is a tray to hide to. Without one the window must offer Exit itself.
+    virtual bool hasTray() const = 0;
+    // Ends the program, the way the tray's "Exit" does.
+    virtual void exitApp() = 0;
 };
 
 } // namespace korvel

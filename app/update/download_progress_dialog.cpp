@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/download_progress_dialog.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget* window)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(theme::iconLabel(theme::standardIcon(QStyle::SP_ArrowDown), 22, card()));
+    titleRow->addWidget(theme::iconLabel(icons::make(Icon::download, theme::primary), 22, card()));
     auto* title = new QLabel(QStringLiteral("Downloading Update"), card());
     title->setObjectName(QStringLiteral("downloadTitle"));
     theme::setPointSize(title, 20, false, QFont::DemiBold);

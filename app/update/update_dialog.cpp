@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/update_dialog.h"
 
+#include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QFrame>
@@ -16,7 +17,7 @@ UpdateDialog::UpdateDialog(QWidget* window, const UpdateInfo& update)
     : ModalOverlay(window)
     , title_(new QLabel(titleFor(update), card()))
     , body_(new QLabel(bodyFor(update)))
-    , updateNow_(new QPushButton(theme::standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Update Now"), card()))
+    , updateNow_(new QPushButton(icons::make(Icon::systemUpdate, Qt::white), QStringLiteral("Update Now"), card()))
 {
     setObjectName(QStringLiteral("updateDialog"));
     setBarrierDismissible(!update.isMandatory);

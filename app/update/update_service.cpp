@@ -103,6 +103,12 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         }
         const Json reply = parseJsonText(decodeBody(exchange.body, exchange.contentType));
         std::optional<UpdateInfo> info = parseVersionReply(reply, env_.running.buildNumber);
+        if (info && info->hasUpdate && !canBeFetched(*info)) {
+            // Offering it would only end in an error after the user said yes.
+            logLine(QStringLiteral("[UpdateService] v%1 is not offered: its download URL \"%2\" would be refused")
+                        .arg(info->version, info->downloadUrl.value_or(QString())));
+            info->hasUpdate = false;
+        }
         if (info) {
             logLine(
                 QStringLiteral("[UpdateService] Backend offers v%1, update %2")
@@ -132,6 +138,11 @@ QCoro::Task<void> UpdateService::showUpdateDialog(QWidget* screen, UpdateInfo up
         co_return;
     }
     co_await downloadAndInstall(screenRef.data(), std::move(update));
+}
+
+bool UpdateService::canBeFetched(const UpdateInfo& update)
+{
+    return update.downloadUrl && ArchiveDownload::isTrustedUrl(QUrl(*update.downloadUrl));
 }
 
 QCoro::Task<void> UpdateService::downloadAndInstall(QWidget* screen, UpdateInfo update)

@@ -46,6 +46,10 @@ public:
     QCoro::Task<void> showUpdateDialog(QWidget* screen, UpdateInfo update) override;
     QCoro::Task<void> downloadAndInstall(QWidget* screen, UpdateInfo update) override;
 
+    // Whether the update names a download URL this program would fetch: an update that cannot be
+    // fetched is not offered.
+    static bool canBeFetched(const UpdateInfo& update);
+
     // Where the archive is downloaded to.
     QString archivePath() const;
 

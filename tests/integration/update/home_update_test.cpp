@@ -32,6 +32,8 @@ public:
     void hideWindow() override {}
     void focusWindow() override {}
     bool isWindowVisible() const override { return true; }
+    bool hasTray() const override { return true; }
+    void exitApp() override {}
 };
 
 TEST(HomeUpdate, BannerDialogAndInstallAgainstTheFakeBackend)

@@ -153,8 +153,25 @@ TEST_F(DesktopShellTest, WithoutATrayCloseMinimisesInstead)
     EXPECT_TRUE(shell->window()->isMinimized());
     shell->showWindow();
     EXPECT_FALSE(shell->window()->isMinimized());
-    shell->app().home().minimizeButton()->click();
+    HomeScreen& home = shell->app().home();
+    EXPECT_EQ(home.minimizeButton()->toolTip(), QStringLiteral("Minimize"));
+    home.minimizeButton()->click();
     EXPECT_TRUE(shell->window()->isMinimized());
+
+    // With no tray to exit from, the window itself offers Exit.
+    shell->showWindow();
+    ASSERT_NE(home.exitButton(), nullptr);
+    EXPECT_EQ(home.exitButton()->toolTip(), QStringLiteral("Exit"));
+    screenshot(shell->window(), QStringLiteral("window_without_tray"));
+    home.exitButton()->click();
+    EXPECT_EQ(exitCodes, QList<int>{0});
+}
+
+TEST_F(DesktopShellTest, WithATrayExitStaysInTheTrayMenu)
+{
+    makeShell(true);
+    EXPECT_EQ(shell->app().home().exitButton(), nullptr);
+    EXPECT_EQ(shell->app().home().minimizeButton()->toolTip(), QStringLiteral("Minimize to tray"));
 }
 
 TEST_F(DesktopShellTest, ConsentDialogAnswers)

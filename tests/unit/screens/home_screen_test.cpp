@@ -213,21 +213,40 @@ TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
     screenshot(app.get(), QStringLiteral("home_failed_job"));
 }
 
-TEST_F(HomeScreenTest, OpenSettingsRequestShowsTheWindowAndOpensPrinterSettings)
+TEST_F(HomeScreenTest, OpenSettingsRequestsShowTheWindowAndOneBroughtForwardPrinterSettings)
 {
     Setup setup;
     setup.token = QStringLiteral("tok");
     makeApp(setup);
     showAndWaitReady();
-    window.visible = false;
-    RawHttpClient client(port);
-    client.send("GET /open-settings HTTP/1.1\r\nHost: x\r\n\r\n");
-    const auto reply = client.readResponse();
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, 200);
-    EXPECT_TRUE(window.visible);
-    EXPECT_GE(window.focuses, 1);
+    QWidget* first = nullptr;
+    for (int request = 0; request < 3; ++request) {
+        SCOPED_TRACE(request);
+        window.visible = false;
+        RawHttpClient client(port);
+        client.send("GET /open-settings HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto reply = client.readResponse();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_TRUE(window.visible);
+        EXPECT_GE(window.focuses, request + 1);
+        EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
+        EXPECT_EQ(app->navigator().depth(), 1);
+        if (first == nullptr) {
+            first = app->navigator().top();
+        }
+        EXPECT_EQ(app->navigator().top(), first);
+    }
+    // Opened from the server settings, it comes on top of them; a second request finds it there.
+    app->navigator().pop();
+    home().settingsButton()->click();
+    for (int request = 0; request < 2; ++request) {
+        RawHttpClient client(port);
+        client.send("GET /open-settings HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(client.readResponse().has_value());
+    }
     EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
+    EXPECT_EQ(app->navigator().depth(), 2);
 }
 
 struct BannerCase {

@@ -123,6 +123,20 @@ TEST(LastJobCard, ShowsEachPartOnlyWhenTheJobHasIt)
     }
 }
 
+TEST(StatusBadge, EveryStatusIsARoundedBadge)
+{
+    for (PrintJobStatus status : {PrintJobStatus::queued, PrintJobStatus::fetching, PrintJobStatus::printing,
+                                  PrintJobStatus::done, PrintJobStatus::failed}) {
+        // Inside a card, as it is shown: a window of its own would fill its corners.
+        QWidget card;
+        auto* badge = new StatusBadge(status, &card);
+        badge->adjustSize();
+        // The corner radius of 10 fits a height of 20 exactly.
+        EXPECT_EQ(badge->height(), 20);
+        EXPECT_TRUE(hasRoundedCorners(badge, StatusBadge::colourFor(status))) << badge->text().toStdString();
+    }
+}
+
 TEST(LastJobCard, ErrorIsRedAndSmall)
 {
     auto j = std::make_shared<PrintJob>();

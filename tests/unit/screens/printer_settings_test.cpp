@@ -84,6 +84,38 @@ TEST_F(PrinterSettingsTest, ScanningThenTheEmptyStateWithItsFourLines)
     screenshot(app.get(), QStringLiteral("printer_empty"));
 }
 
+TEST_F(PrinterSettingsTest, TheScreenScrollsOnASmallWindowInsteadOfGrowingItOrCuttingText)
+{
+    struct Case {
+        const char* name;
+        int printers;
+    };
+    for (const Case& c : {Case{"none", 0}, Case{"many", 30}}) {
+        SCOPED_TRACE(c.name);
+        devices.clear();
+        for (int i = 0; i < c.printers; ++i) {
+            devices.append({QStringLiteral("Printer %1").arg(i), QStringLiteral("Printer %1").arg(i)});
+        }
+        makeApp({});
+        PrinterSettingsScreen* screen = open();
+        app->resize(640, 420);
+        QCoreApplication::processEvents();
+        // The window may be smaller than the screen's content: it scrolls.
+        EXPECT_LT(app->minimumSizeHint().height(), 420);
+        EXPECT_EQ(app->height(), 420);
+        if (c.printers == 0) {
+            auto* message = screen->emptyState()->findChild<QLabel*>(QStringLiteral("emptyMessage"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+            screenshot(app.get(), QStringLiteral("printer_empty_640"));
+        } else {
+            EXPECT_EQ(screen->tiles().size(), c.printers);
+            screenshot(app.get(), QStringLiteral("printer_many_640"));
+        }
+        app.reset();
+    }
+}
+
 TEST_F(PrinterSettingsTest, SelectingAndSavingStoresAWindowsPrinterAndStaysOpen)
 {
     devices = {{QStringLiteral("Counter Printer"), QStringLiteral("Counter Printer")},

@@ -42,8 +42,12 @@ public:
     }
     void focusWindow() override { ++focuses; }
     bool isWindowVisible() const override { return visible; }
+    bool hasTray() const override { return tray; }
+    void exitApp() override { ++exits; }
 
     bool visible = true;
+    bool tray = true;
+    int exits = 0;
     int shows = 0;
     int hides = 0;
     int focuses = 0;
@@ -96,13 +100,32 @@ private:
     std::shared_ptr<Record> record_;
 };
 
-// Writes what a widget looks like, for people to look at.
+// Writes what a widget looks like, for people to look at; a run with QT_SCALE_FACTOR=2 writes
+// the same shots at twice the pixels beside them.
 inline void screenshot(QWidget* widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(KORVEL_SCREENSHOT_DIR));
     // Widgets added to a shown layout appear on the next turn of the event loop.
     QCoreApplication::processEvents();
-    widget->grab().save(QStringLiteral(KORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    const QPixmap shot = widget->grab();
+    const QString scale = shot.devicePixelRatio() > 1 ? QStringLiteral("@%1x").arg(shot.devicePixelRatio()) : QString();
+    shot.save(QStringLiteral(KORVEL_SCREENSHOT_DIR "/") + name + scale + QStringLiteral(".png"));
+}
+
+// Whether a widget painted in `fill` has rounded ends: its top edge is filled in the middle
+// but not at the corner. A style-sheet radius that is too large for the height is dropped, and
+// the widget comes out square.
+inline bool hasRoundedCorners(QWidget* widget, const QColor& fill)
+{
+    QCoreApplication::processEvents();
+    // Through the parent: a widget's own grab fills its whole rectangle with its background.
+    const QImage image = widget->parentWidget()->grab(widget->geometry()).toImage();
+    const auto near = [&](QPoint at) {
+        const QColor c = image.pixelColor(at);
+        return qAbs(c.red() - fill.red()) < 24 && qAbs(c.green() - fill.green()) < 24 &&
+               qAbs(c.blue() - fill.blue()) < 24;
+    };
+    return near(QPoint(image.width() / 2, 1)) && !near(QPoint(0, 0)) && !near(QPoint(image.width() - 1, 0));
 }
 
 // Waits (spinning the event loop) until the condition holds; false if it never did.

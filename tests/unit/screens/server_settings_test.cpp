@@ -82,8 +82,19 @@ TEST_F(ServerSettingsTest, LayoutBeforeLogin)
     EXPECT_EQ(screen->portField()->placeholderText(), QStringLiteral("8765"));
     EXPECT_EQ(screen->nameField()->placeholderText(), QStringLiteral("Shown on printed receipts"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save && Restart Service"));
-    for (const char* text : {"Billing API", "Account", "Display & Server", "Business Display Name (optional)",
-                             "Print Server Port", "Web App Integration"}) {
+    // Each field has a label that names it, not only a placeholder that typing removes.
+    for (QLineEdit* field : {screen->loginCard()->loginField(), screen->loginCard()->passwordField(),
+                             screen->nameField(), screen->portField()}) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : screen->findChildren<QLabel*>()) {
+            label = candidate->buddy() == field ? candidate : label;
+        }
+        ASSERT_NE(label, nullptr) << field->objectName().toStdString();
+        EXPECT_TRUE(label->isVisibleTo(screen));
+        EXPECT_EQ(field->accessibleName(), label->text());
+    }
+    for (const char* text : {"Billing API", "Account", "Email or Mobile", "Password", "Display & Server",
+                             "Business Display Name (optional)", "Print Server Port", "Web App Integration"}) {
         bool found = false;
         for (QLabel* label : screen->findChildren<QLabel*>()) {
             found = found || label->text() == QString::fromUtf8(text);
@@ -104,6 +115,33 @@ TEST_F(ServerSettingsTest, LayoutBeforeLogin)
     EXPECT_EQ(screen->webAppUrl()->text(), QStringLiteral("http://192.168.1.20:9100/print"));
     screen->portField()->setText(QString::number(port));
     screenshot(app.get(), QStringLiteral("server_login_card"));
+}
+
+TEST_F(ServerSettingsTest, ButtonsArePillsOfOneHeight)
+{
+    makeApp(onBackend());
+    showAndWaitReady();
+    const auto check = [&](QWidget* screen) {
+        int checked = 0;
+        for (QPushButton* button : screen->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(screen)) {
+                continue;
+            }
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_EQ(button->height(), 40);
+            const QString kind = button->property("kind").toString();
+            if (kind == QLatin1String("filled") && button->isEnabled()) {
+                EXPECT_TRUE(hasRoundedCorners(button, theme::primary));
+                ++checked;
+            } else if (kind == QLatin1String("tonal") && button->isEnabled()) {
+                EXPECT_TRUE(hasRoundedCorners(button, theme::primaryContainer));
+                ++checked;
+            }
+        }
+        return checked;
+    };
+    EXPECT_EQ(check(&app->home()), 1); // "Go to Settings & Login"
+    EXPECT_EQ(check(open()), 2);       // "Login & Get Token", "Save & Restart Service"
 }
 
 TEST_F(ServerSettingsTest, NoLanAddressNoWebAppCard)
@@ -188,13 +226,24 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     EXPECT_FALSE(app->manager().isRunning());
     EXPECT_EQ(app->manager().errorMessage(), ServiceManager::notLoggedInMessage());
 
+    EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(), QStringLiteral("Access token kept in memory only"));
+
+    // Logout from the keyboard: the focus must not land in the display name with its text
+    // selected, where the next key would overwrite it.
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    screen->loggedInCard()->logoutButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(screen->loggedInCard()->logoutButton()->hasFocus());
     QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
-    screen->loggedInCard()->logoutButton()->click();
+    QTest::keyClick(screen->loggedInCard()->logoutButton(), Qt::Key_Space);
     EXPECT_TRUE(screen->isSaving());
     EXPECT_FALSE(screen->loggedInCard()->logoutButton()->isEnabled());
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
     EXPECT_TRUE(screen->showsLoginCard());
+    EXPECT_FALSE(screen->nameField()->hasFocus());
+    EXPECT_FALSE(screen->nameField()->hasSelectedText());
+    EXPECT_TRUE(screen->loginCard()->loginField()->hasFocus());
     EXPECT_TRUE(app->settings().apiToken().isEmpty());
     EXPECT_FALSE(app->settings().vendorName().isEmpty());
     EXPECT_TRUE(app->home().showsSetupView());
