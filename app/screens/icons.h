@@ -29,7 +29,6 @@ enum class Icon : char16_t {
     receiptLong = 0xef6e,
     refresh = 0xe5d5,
     settings = 0xe8b8,
-    stop = 0xe047,
     store = 0xe8d1,
     straighten = 0xe41c,
     systemUpdate = 0xe62a,

@@ -76,7 +76,7 @@ void ServerStatusCard::refresh()
         QStringLiteral("background: %1; border-radius: 6px;").arg(theme::css(running ? theme::green : theme::red)));
     status_->setText(running ? QStringLiteral("Service Running") : QStringLiteral("Service Stopped"));
     button_->setText(running ? QStringLiteral("Restart") : QStringLiteral("Start"));
-    button_->setIcon(icons::make(running ? Icon::stop : Icon::playArrow, theme::primary));
+    button_->setIcon(icons::make(running ? Icon::refresh : Icon::playArrow, theme::primary));
 
     const auto& error = manager_.errorMessage();
     error_->setVisible(error.has_value());

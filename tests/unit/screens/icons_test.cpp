@@ -36,12 +36,13 @@ TEST(Icons, EveryIconTheScreensUseIsAGlyphOfTheBundledFont)
 {
     ASSERT_FALSE(icons::fontFamily().isEmpty());
     const QRawFont font = QRawFont::fromFont(QFont(icons::fontFamily()));
-    for (Icon icon : {Icon::arrowBack,  Icon::bluetooth,     Icon::checkCircle, Icon::chevronRight, Icon::contentCopy,
-                      Icon::download,   Icon::error,         Icon::info,        Icon::lan,          Icon::link,
-                      Icon::lock,       Icon::minimize,      Icon::person,      Icon::playArrow,    Icon::powerSettings,
-                      Icon::print,      Icon::printDisabled, Icon::receiptLong, Icon::refresh,      Icon::settings,
-                      Icon::stop,       Icon::store,         Icon::straighten,  Icon::systemUpdate, Icon::usb,
-                      Icon::visibility, Icon::visibilityOff, Icon::wifi}) {
+    for (Icon icon :
+         {Icon::arrowBack,     Icon::bluetooth,     Icon::checkCircle,  Icon::chevronRight, Icon::contentCopy,
+          Icon::download,      Icon::error,         Icon::info,         Icon::lan,          Icon::link,
+          Icon::lock,          Icon::minimize,      Icon::person,       Icon::playArrow,    Icon::powerSettings,
+          Icon::print,         Icon::printDisabled, Icon::receiptLong,  Icon::refresh,      Icon::settings,
+          Icon::store,         Icon::straighten,    Icon::systemUpdate, Icon::usb,          Icon::visibility,
+          Icon::visibilityOff, Icon::wifi}) {
         EXPECT_TRUE(font.supportsCharacter(QChar(static_cast<char16_t>(icon)))) << std::hex << static_cast<int>(icon);
     }
 }
