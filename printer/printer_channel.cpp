@@ -123,7 +123,7 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
 
 // The slot: one channel at a time; replacing it lets the old one finish its queue.
 std::mutex slotMutex;
-std::shared_ptr<PrinterThread> slot;
+std::shared_ptr<PrinterChannel> slot;
 
 } // namespace
 
@@ -135,8 +135,7 @@ ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& ar
     if (method == "rasterPrint") {
         return rasterPrint(args, system);
     }
-    return ChannelReply::notImplemented("No implementation found for method " + method + " on channel " +
-                                        kPrinterChannelName);
+    return NotImplementedReply(method);
 }
 
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args)
@@ -145,15 +144,35 @@ ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& ar
     return HandlePrinterCall(method, args, *system);
 }
 
-void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
+ChannelReply NotImplementedReply(const std::string& method)
+{
+    return ChannelReply::notImplemented("No implementation found for method " + method + " on channel " +
+                                        kPrinterChannelName);
+}
+
+PrinterChannel::PrinterChannel(std::unique_ptr<PrinterSystem> system)
 {
     if (!system) {
         system = MakeOsPrinterSystem();
     }
-    auto channel = std::make_shared<PrinterThread>(
+    // The handler owns the system: a thread ended from inside a reply callback finishes its
+    // queue on its own, after this object is gone.
+    thread_ = std::make_unique<PrinterThread>(
         [system = std::shared_ptr<PrinterSystem>(std::move(system))](
             const std::string& method, const ChannelValue& args) { return HandlePrinterCall(method, args, *system); });
-    std::shared_ptr<PrinterThread> previous;
+}
+
+PrinterChannel::~PrinterChannel() = default;
+
+void PrinterChannel::invoke(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
+{
+    thread_->post(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
+}
+
+void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
+{
+    auto channel = std::make_shared<PrinterChannel>(std::move(system));
+    std::shared_ptr<PrinterChannel> previous;
     {
         const std::lock_guard lock(slotMutex);
         previous = std::exchange(slot, std::move(channel));
@@ -163,7 +182,7 @@ void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
 
 void ReleasePrinterChannel()
 {
-    std::shared_ptr<PrinterThread> previous;
+    std::shared_ptr<PrinterChannel> previous;
     {
         const std::lock_guard lock(slotMutex);
         previous = std::exchange(slot, nullptr);
@@ -178,17 +197,16 @@ bool HasPrinterChannel()
 
 void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
-    std::shared_ptr<PrinterThread> channel;
+    std::shared_ptr<PrinterChannel> channel;
     {
         const std::lock_guard lock(slotMutex);
         channel = slot;
     }
     if (!channel) {
-        onReply(ChannelReply::notImplemented("No implementation found for method " + method + " on channel " +
-                                             kPrinterChannelName));
+        onReply(NotImplementedReply(method));
         return;
     }
-    channel->post(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
+    channel->invoke(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
 }
 
 PrinterListResult ListPrinters()

@@ -28,8 +28,37 @@ ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& ar
 // The same against the platform's own printing.
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args);
 
+// The not-implemented reply to a method nobody serves.
+ChannelReply NotImplementedReply(const std::string& method);
+
 using ReplyCallback = std::function<void(ChannelReply)>;
 using StillWanted = std::function<bool()>;
+
+class PrinterThread;
+
+// The channel of one host: its printer thread and the OS layer behind it. Whoever builds the
+// host (the program's main, or a test) owns it and keeps it until the last part that prints is
+// gone; nothing of it is process-wide, so two channels never share a queue.
+class PrinterChannel {
+public:
+    // A null system means the platform's own printing.
+    explicit PrinterChannel(std::unique_ptr<PrinterSystem> system = nullptr);
+    // Calls already queued still run and get their replies before the thread ends: a print in
+    // progress finishes before the host goes.
+    ~PrinterChannel();
+
+    PrinterChannel(const PrinterChannel&) = delete;
+    PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+    // Queues one call on the printer thread; args (and so the pixel buffer) move with the call
+    // and are freed after the reply. onReply runs exactly once, on the printer thread.
+    // stillWanted, when given, is asked on the printer thread just before the call runs: a
+    // call its caller no longer waits for is skipped and replies "ABANDONED".
+    void invoke(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted = {});
+
+private:
+    std::unique_ptr<PrinterThread> thread_;
+};
 
 // Puts a new channel into the process-wide slot, freeing the one that was there
 // (its queued calls still run before its thread ends). A null system means the
