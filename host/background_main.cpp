@@ -23,8 +23,9 @@ int runBackground(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
 
-    // The printer channel lives in its process-wide slot until the process exits.
-    printer::RegisterPrinterChannel();
+    // Built before every part that prints, so it goes after them; going, it lets a print in
+    // progress finish.
+    const auto printerChannel = std::make_shared<printer::PrinterChannel>();
 
     JsonLineChannel channel;
     const std::unique_ptr<BackgroundInput> input = BackgroundInput::start(channel);
@@ -32,7 +33,7 @@ int runBackground(int argc, char** argv)
         return 1;
     }
 
-    BackgroundService service(defaultBackgroundDependencies());
+    BackgroundService service(defaultBackgroundDependencies(printerChannel));
 
     service.backgroundMain(&channel);
     return app.exec();

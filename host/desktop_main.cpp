@@ -65,35 +65,30 @@ int runDesktop(int argc, char** argv, bool hidden)
     }
     instance.listen();
 
-    // The printer channel lives in its process-wide slot until the process exits.
-    printer::RegisterPrinterChannel();
+    // Built before every part that prints, so it goes after them; going, it lets a print in
+    // progress finish.
+    const auto printerChannel = std::make_shared<printer::PrinterChannel>();
 
     if (hidden) {
         waitForTray(std::chrono::seconds(10));
     }
-    int code = 0;
-    {
-        VelmoraApp::Dependencies dependencies = defaultAppDependencies();
-        DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
-        win32::followSystemTheme(*shell.window());
-        QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {
-            logLine(QStringLiteral("[Window] Brought to the front by a second start"));
-            shell.showWindow();
-            shell.focusWindow();
-        });
-        // Shown once the event loop runs and the first layout is done.
-        QTimer::singleShot(0, &shell, [&shell, hidden] {
-            if (hidden) {
-                shell.startHidden();
-            } else {
-                shell.showWhenReady();
-            }
-        });
-        code = QApplication::exec();
-    }
-    // Lets a print in progress finish before the process goes.
-    printer::ReleasePrinterChannel();
-    return code;
+    VelmoraApp::Dependencies dependencies = defaultAppDependencies(printerChannel);
+    DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
+    win32::followSystemTheme(*shell.window());
+    QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {
+        logLine(QStringLiteral("[Window] Brought to the front by a second start"));
+        shell.showWindow();
+        shell.focusWindow();
+    });
+    // Shown once the event loop runs and the first layout is done.
+    QTimer::singleShot(0, &shell, [&shell, hidden] {
+        if (hidden) {
+            shell.startHidden();
+        } else {
+            shell.showWhenReady();
+        }
+    });
+    return QApplication::exec();
 }
 
 } // namespace korvel

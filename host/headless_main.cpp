@@ -33,20 +33,18 @@ int runHeadless(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("korvel-print"));
 
-    // The printer channel lives in its process-wide slot until the process exits.
-    printer::RegisterPrinterChannel();
+    // Built before every part that prints, so it goes after them; going, it lets a print in
+    // progress finish.
+    const auto printerChannel = std::make_shared<printer::PrinterChannel>();
 
     SettingsService settings;
-    ServiceManager manager(settings, defaultServiceDependencies());
+    ServiceManager manager(settings, defaultServiceDependencies(printerChannel));
     HeadlessStatus status(settings, manager);
 
     // Loading is not awaited here; the manager waits for it before its first start attempt.
     loadSettings(settings);
     manager.initialize();
-    const int code = app.exec();
-    // Lets a print in progress finish before the process goes.
-    printer::ReleasePrinterChannel();
-    return code;
+    return app.exec();
 }
 
 } // namespace korvel

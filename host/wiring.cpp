@@ -5,6 +5,7 @@
 #include "app/platform/printer_platform.h"
 #include "app/services/billing_api_service.h"
 #include "app/update/update_service.h"
+#include "printer/printer_channel.h"
 
 namespace korvel {
 namespace {
@@ -14,9 +15,9 @@ std::unique_ptr<InvoiceSource> billingBackend(QString baseUrl, QString token)
     return std::make_unique<BillingApiService>(std::move(baseUrl), std::move(token));
 }
 
-PrinterPlatform osPrinterBridge()
+PrinterPlatform osPrinterBridge(const std::shared_ptr<printer::PrinterChannel>& channel)
 {
-    return PrinterPlatform(std::make_shared<OsPrinterHost>());
+    return PrinterPlatform(std::make_shared<OsPrinterHost>(channel));
 }
 
 PrintOrchestrator::InvoicePrinter invoicePrinter(PrinterPlatform printers)
@@ -36,22 +37,22 @@ ServiceManager::Dependencies serviceDependencies(const PrinterPlatform& printers
 
 } // namespace
 
-ServiceManager::Dependencies defaultServiceDependencies()
+ServiceManager::Dependencies defaultServiceDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
 {
-    return serviceDependencies(osPrinterBridge());
+    return serviceDependencies(osPrinterBridge(channel));
 }
 
-BackgroundService::Dependencies defaultBackgroundDependencies()
+BackgroundService::Dependencies defaultBackgroundDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
 {
     BackgroundService::Dependencies deps;
     deps.makeApiClient = &billingBackend;
-    deps.printInvoice = invoicePrinter(osPrinterBridge());
+    deps.printInvoice = invoicePrinter(osPrinterBridge(channel));
     return deps;
 }
 
-VelmoraApp::Dependencies defaultAppDependencies()
+VelmoraApp::Dependencies defaultAppDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
 {
-    const PrinterPlatform printers = osPrinterBridge();
+    const PrinterPlatform printers = osPrinterBridge(channel);
     VelmoraApp::Dependencies deps;
     deps.service = serviceDependencies(printers);
     deps.printers = PrinterAccess::of(printers);

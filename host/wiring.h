@@ -5,15 +5,22 @@
 #include "app/services/background_service.h"
 #include "app/services/service_manager.h"
 
+#include <memory>
+
+namespace korvel::printer {
+class PrinterChannel;
+}
+
 namespace korvel {
 
 // The real parts the program runs with, wired in one place: the billing backend's client, the
 // printer bridge on the host's own printer channel, and for the window the update service.
 // Each builds one bridge, which every part that prints shares, so all prints of the process
-// take turns at the one printer: a mode calls one of these, once. Tests hand the same
-// Dependencies fakes instead.
-ServiceManager::Dependencies defaultServiceDependencies();
-BackgroundService::Dependencies defaultBackgroundDependencies();
-VelmoraApp::Dependencies defaultAppDependencies();
+// take turns at the one printer: a mode calls one of these, once. The mode's main owns the
+// channel and keeps it until what these return is gone. Tests hand the same Dependencies
+// fakes instead.
+ServiceManager::Dependencies defaultServiceDependencies(const std::shared_ptr<printer::PrinterChannel>& channel);
+BackgroundService::Dependencies defaultBackgroundDependencies(const std::shared_ptr<printer::PrinterChannel>& channel);
+VelmoraApp::Dependencies defaultAppDependencies(const std::shared_ptr<printer::PrinterChannel>& channel);
 
 } // namespace korvel

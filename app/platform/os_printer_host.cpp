@@ -6,10 +6,20 @@
 
 namespace korvel {
 
+OsPrinterHost::OsPrinterHost(std::weak_ptr<printer::PrinterChannel> channel)
+    : channel_(std::move(channel))
+{
+}
+
 void OsPrinterHost::invoke(std::string method, printer::ChannelValue args, ReplyCallback onReply,
                            StillWanted stillWanted)
 {
-    printer::InvokePrinterMethod(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
+    const std::shared_ptr<printer::PrinterChannel> channel = channel_.lock();
+    if (!channel) {
+        onReply(printer::NotImplementedReply(method));
+        return;
+    }
+    channel->invoke(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
 }
 
 printer::PrinterListResult OsPrinterHost::listPrinters()

@@ -350,27 +350,32 @@ private:
     std::shared_ptr<Seen> seen_;
 };
 
-TEST(PrinterPlatformChannel, PrintsThroughTheHostsOwnChannel)
+TEST(PrinterPlatformChannel, PrintsThroughTheHostsOwnChannelAndNotOnceItIsGone)
 {
-    const PrinterPlatform printers(std::make_shared<OsPrinterHost>());
+    auto seen = std::make_shared<RecordingPrinterSystem::Seen>();
+    auto channel = std::make_shared<printer::PrinterChannel>(std::make_unique<RecordingPrinterSystem>(seen));
+    const PrinterPlatform printers(std::make_shared<OsPrinterHost>(channel));
     LogCapture log;
-    printer::ReleasePrinterChannel();
+
+    const PrintResult printed = korvel::test::run(printers.printInvoice(QStringLiteral("Fake"), smallInvoice(), 58));
+    EXPECT_TRUE(printed.success) << qPrintable(printed.error.value_or(QString()));
+    {
+        const std::lock_guard lock(seen->mutex);
+        EXPECT_EQ(seen->name, "Fake");
+        EXPECT_EQ(seen->width, 464);
+        EXPECT_EQ(seen->dpi, 203);
+        EXPECT_GT(seen->height, 100);
+        // The top margin is blank: the first row is white.
+        EXPECT_TRUE(std::all_of(seen->firstRow.begin(), seen->firstRow.end(), [](std::uint8_t b) { return b == 255; }));
+    }
+
+    // The bridge outlives the channel its host's owner ended: a late print is answered, not lost.
+    channel.reset();
     const PrintResult missing = korvel::test::run(printers.printInvoice(QStringLiteral("Fake"), smallInvoice(), 80));
     EXPECT_FALSE(missing.success);
-    EXPECT_TRUE(missing.error.value_or(QString()).startsWith(QStringLiteral("Exception: No implementation found")));
-
-    auto seen = std::make_shared<RecordingPrinterSystem::Seen>();
-    printer::RegisterPrinterChannel(std::make_unique<RecordingPrinterSystem>(seen));
-    const PrintResult printed = korvel::test::run(printers.printInvoice(QStringLiteral("Fake"), smallInvoice(), 58));
-    printer::ReleasePrinterChannel();
-    EXPECT_TRUE(printed.success) << qPrintable(printed.error.value_or(QString()));
-    const std::lock_guard lock(seen->mutex);
-    EXPECT_EQ(seen->name, "Fake");
-    EXPECT_EQ(seen->width, 464);
-    EXPECT_EQ(seen->dpi, 203);
-    EXPECT_GT(seen->height, 100);
-    // The top margin is blank: the first row is white.
-    EXPECT_TRUE(std::all_of(seen->firstRow.begin(), seen->firstRow.end(), [](std::uint8_t b) { return b == 255; }));
+    EXPECT_EQ(
+        missing.error.value_or(QString()),
+        QStringLiteral("Exception: No implementation found for method rasterPrint on channel com.velmora/printer"));
 }
 
 } // namespace
