@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 
 namespace korvel::printer {
 
@@ -121,10 +120,6 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
     return ChannelReply::error("PRINT_FAILED", errorText);
 }
 
-// The slot: one channel at a time; replacing it lets the old one finish its queue.
-std::mutex slotMutex;
-std::shared_ptr<PrinterChannel> slot;
-
 } // namespace
 
 ChannelReply HandlePrinterCall(const std::string& method, const ChannelValue& args, PrinterSystem& system)
@@ -167,46 +162,6 @@ PrinterChannel::~PrinterChannel() = default;
 void PrinterChannel::invoke(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
 {
     thread_->post(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
-}
-
-void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system)
-{
-    auto channel = std::make_shared<PrinterChannel>(std::move(system));
-    std::shared_ptr<PrinterChannel> previous;
-    {
-        const std::lock_guard lock(slotMutex);
-        previous = std::exchange(slot, std::move(channel));
-    }
-    // previous (if last owner) drains its queue and joins here, outside the lock.
-}
-
-void ReleasePrinterChannel()
-{
-    std::shared_ptr<PrinterChannel> previous;
-    {
-        const std::lock_guard lock(slotMutex);
-        previous = std::exchange(slot, nullptr);
-    }
-}
-
-bool HasPrinterChannel()
-{
-    const std::lock_guard lock(slotMutex);
-    return slot != nullptr;
-}
-
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted)
-{
-    std::shared_ptr<PrinterChannel> channel;
-    {
-        const std::lock_guard lock(slotMutex);
-        channel = slot;
-    }
-    if (!channel) {
-        onReply(NotImplementedReply(method));
-        return;
-    }
-    channel->invoke(std::move(method), std::move(args), std::move(onReply), std::move(stillWanted));
 }
 
 PrinterListResult ListPrinters()

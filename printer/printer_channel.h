@@ -4,11 +4,11 @@
 // The host's printer channel "com.velmora/printer": "listPrinters" and "rasterPrint".
 //
 // HandlePrinterCall is the synchronous handler: it validates, prints and returns
-// the one reply. The application side does not call it directly; it calls
-// InvokePrinterMethod, which queues the call for the single printer thread so OS
-// print calls may block there without holding the Qt main loop. Calls run one at a
-// time in arrival order and the reply callback runs on the printer thread: the
-// caller marshals it back to its own loop and applies its own deadline.
+// the one reply. The application side does not call it directly; it calls its host's
+// PrinterChannel, which queues the call for the channel's printer thread so OS print
+// calls may block there without holding the Qt main loop. Calls run one at a time in
+// arrival order and the reply callback runs on the printer thread: the caller
+// marshals it back to its own loop and applies its own deadline.
 
 #include "channel_value.h"
 #include "printer_system.h"
@@ -59,24 +59,5 @@ public:
 private:
     std::unique_ptr<PrinterThread> thread_;
 };
-
-// Puts a new channel into the process-wide slot, freeing the one that was there
-// (its queued calls still run before its thread ends). A null system means the
-// platform's own printing.
-void RegisterPrinterChannel(std::unique_ptr<PrinterSystem> system = nullptr);
-
-// Empties the slot (calls already queued still get their replies). For tests and
-// orderly shut-down; the slot is also released when the process exits.
-void ReleasePrinterChannel();
-
-bool HasPrinterChannel();
-
-// Queues one call on the registered channel's printer thread; args (and so the
-// pixel buffer) move with the call and are freed after the reply. onReply runs
-// exactly once, on the printer thread; without a registered channel it runs at
-// once on the calling thread with a not-implemented reply. stillWanted, when given, is
-// asked on the printer thread just before the call runs: a call its caller no longer waits
-// for is skipped and replies "ABANDONED".
-void InvokePrinterMethod(std::string method, ChannelValue args, ReplyCallback onReply, StillWanted stillWanted = {});
 
 } // namespace korvel::printer

@@ -13,7 +13,7 @@ namespace korvel {
 
 // The host's in-process printer channel and the OS listing (CUPS, or the Windows spooler).
 // Whoever builds the host owns the channel; this only refers to it, so a print that outlives
-// the channel at shut-down is answered "not implemented" instead of reaching a channel that is
+// the channel at shut-down is answered as not implemented instead of reaching a channel that is
 // gone.
 class OsPrinterHost final : public PrinterHost {
 public:

@@ -77,14 +77,13 @@ TEST_F(CupsTest, ARasterOnARawQueueArrivesAsExactlyTheEscPosStream)
     const auto expected = BuildEscPosStream(pixels.data(), width, height);
 
     // Through the channel as the application calls it: on the printer thread.
-    RegisterPrinterChannel();
     std::promise<ChannelReply> replied;
-    InvokePrinterMethod("rasterPrint", rasterArgs("capture", pixels, width, height),
-                        [&](ChannelReply reply) { replied.set_value(std::move(reply)); });
+    PrinterChannel channel;
+    channel.invoke("rasterPrint", rasterArgs("capture", pixels, width, height),
+                   [&](ChannelReply reply) { replied.set_value(std::move(reply)); });
     auto future = replied.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const ChannelReply reply = future.get();
-    ReleasePrinterChannel();
     ASSERT_EQ(describe(reply), "true");
 
     EXPECT_EQ(cups->waitForJobs("capture"), IPP_JSTATE_COMPLETED);

@@ -47,12 +47,7 @@ ChannelValue printArgs(const std::string& name)
                       {"dpi", std::int32_t{203}}};
 }
 
-class PrinterChannelSlot : public testing::Test {
-protected:
-    void TearDown() override { ReleasePrinterChannel(); }
-};
-
-TEST_F(PrinterChannelSlot, CallsRunOneAtATimeInArrivalOrderOffTheCallersThread)
+TEST(PrinterChannel, CallsRunOneAtATimeInArrivalOrderOffTheCallersThread)
 {
     auto system = std::make_unique<FakePrinterSystem>();
     FakePrinterSystem* fake = system.get();
@@ -70,14 +65,13 @@ TEST_F(PrinterChannelSlot, CallsRunOneAtATimeInArrivalOrderOffTheCallersThread)
         }
         --inside;
     };
-    RegisterPrinterChannel(std::move(system));
-    ASSERT_TRUE(HasPrinterChannel());
-
     Replies replies;
+    PrinterChannel channel(std::move(system));
+
     for (int i = 0; i < 5; ++i) {
-        InvokePrinterMethod("rasterPrint", printArgs("p" + std::to_string(i)), replies.callback(i));
+        channel.invoke("rasterPrint", printArgs("p" + std::to_string(i)), replies.callback(i));
     }
-    InvokePrinterMethod("nope", ChannelValue(), replies.callback(5));
+    channel.invoke("nope", ChannelValue(), replies.callback(5));
     release.set_value();
     replies.waitFor(6);
 
@@ -88,27 +82,28 @@ TEST_F(PrinterChannelSlot, CallsRunOneAtATimeInArrivalOrderOffTheCallersThread)
     }
     EXPECT_TRUE(replies.got[0].second.isSuccess());
     EXPECT_TRUE(replies.got[5].second.isNotImplemented());
+    EXPECT_EQ(replies.got[5].second.message, "No implementation found for method nope on channel com.velmora/printer");
     EXPECT_EQ(overlap, 0);
     EXPECT_EQ(fake->printerName, "p4");
 }
 
-TEST_F(PrinterChannelSlot, ACallWhoseCallerStoppedWaitingIsNotRunWhenItsTurnComes)
+TEST(PrinterChannel, ACallWhoseCallerStoppedWaitingIsNotRunWhenItsTurnComes)
 {
     auto system = std::make_unique<FakePrinterSystem>();
     FakePrinterSystem* fake = system.get();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     fake->onPrint = [released] { released.wait(); };
-    RegisterPrinterChannel(std::move(system));
+    std::atomic<bool> secondWanted{true};
+    Replies replies;
+    PrinterChannel channel(std::move(system));
 
     // The first call holds the printer while the second and third wait behind it; the second's
     // caller gives up meanwhile.
-    std::atomic<bool> secondWanted{true};
-    Replies replies;
-    InvokePrinterMethod("rasterPrint", printArgs("first"), replies.callback(0), [] { return true; });
-    InvokePrinterMethod("rasterPrint", printArgs("second"), replies.callback(1),
-                        [&secondWanted] { return secondWanted.load(); });
-    InvokePrinterMethod("rasterPrint", printArgs("third"), replies.callback(2), [] { return true; });
+    channel.invoke("rasterPrint", printArgs("first"), replies.callback(0), [] { return true; });
+    channel.invoke("rasterPrint", printArgs("second"), replies.callback(1),
+                   [&secondWanted] { return secondWanted.load(); });
+    channel.invoke("rasterPrint", printArgs("third"), replies.callback(2), [] { return true; });
     secondWanted = false;
     release.set_value();
     replies.waitFor(3);
@@ -120,55 +115,50 @@ TEST_F(PrinterChannelSlot, ACallWhoseCallerStoppedWaitingIsNotRunWhenItsTurnCome
     EXPECT_EQ(fake->printerName, "third");
 }
 
-TEST_F(PrinterChannelSlot, ReplacingTheChannelStillAnswersItsQueuedCalls)
+TEST(PrinterChannel, EndingAChannelAnswersItsQueuedCallsFirstAndLeavesOthersAlone)
 {
-    auto firstSystem = std::make_unique<FakePrinterSystem>();
+    auto busySystem = std::make_unique<FakePrinterSystem>();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    firstSystem->onPrint = [released] { released.wait(); };
-    RegisterPrinterChannel(std::move(firstSystem));
-
+    busySystem->onPrint = [released] { released.wait(); };
     Replies replies;
-    InvokePrinterMethod("rasterPrint", printArgs("old"), replies.callback(0));
-    InvokePrinterMethod("rasterPrint", printArgs("old"), replies.callback(1));
-    std::thread replacer([] {
-        auto second = std::make_unique<FakePrinterSystem>();
-        second->list = {false, {}, "x"};
-        RegisterPrinterChannel(std::move(second));
-    });
+    auto busy = std::make_unique<PrinterChannel>(std::move(busySystem));
+    busy->invoke("rasterPrint", printArgs("old"), replies.callback(0));
+    busy->invoke("rasterPrint", printArgs("old"), replies.callback(1));
+
+    // Another channel of the same process has its own thread and OS layer: it answers while
+    // the first one's printer is still held.
+    auto otherSystem = std::make_unique<FakePrinterSystem>();
+    otherSystem->list = {false, {}, "x"};
+    PrinterChannel other(std::move(otherSystem));
+    other.invoke("listPrinters", ChannelValue(), replies.callback(2));
+    replies.waitFor(1);
+    EXPECT_EQ(replies.got[0].first, 2);
+    EXPECT_EQ(replies.got[0].second.code, "ENUM_FAILED");
+
+    std::thread ender([&busy] { busy.reset(); });
     release.set_value();
-    replacer.join(); // the old channel drained its queue before it went
-    replies.waitFor(2);
-    EXPECT_TRUE(replies.got[0].second.isSuccess());
+    ender.join(); // the channel answered its queue before it went
+    ASSERT_EQ(replies.got.size(), 3u);
+    EXPECT_EQ(replies.got[1].first, 0);
     EXPECT_TRUE(replies.got[1].second.isSuccess());
-
-    InvokePrinterMethod("listPrinters", ChannelValue(), replies.callback(2));
-    replies.waitFor(3);
-    EXPECT_EQ(replies.got[2].second.code, "ENUM_FAILED");
+    EXPECT_EQ(replies.got[2].first, 1);
+    EXPECT_TRUE(replies.got[2].second.isSuccess());
 }
 
-TEST_F(PrinterChannelSlot, WithoutAChannelTheCallIsAnsweredAtOnceAsNotImplemented)
+TEST(PrinterChannel, AReplyCallbackMayEndItsOwnChannel)
 {
-    ReleasePrinterChannel();
-    EXPECT_FALSE(HasPrinterChannel());
     Replies replies;
-    InvokePrinterMethod("rasterPrint", printArgs("p"), replies.callback(0));
-    ASSERT_EQ(replies.got.size(), 1u);
-    EXPECT_TRUE(replies.got[0].second.isNotImplemented());
-    EXPECT_EQ(replies.got[0].second.message,
-              "No implementation found for method rasterPrint on channel com.velmora/printer");
-}
-
-TEST_F(PrinterChannelSlot, AReplyCallbackMayReplaceTheChannel)
-{
-    RegisterPrinterChannel(std::make_unique<FakePrinterSystem>());
-    Replies replies;
-    InvokePrinterMethod("listPrinters", ChannelValue(), [&](ChannelReply reply) {
-        RegisterPrinterChannel(std::make_unique<FakePrinterSystem>());
+    auto channel = std::make_unique<PrinterChannel>(std::make_unique<FakePrinterSystem>());
+    channel->invoke("listPrinters", ChannelValue(), [&](ChannelReply reply) {
+        channel.reset();
         replies.callback(0)(std::move(reply));
     });
     replies.waitFor(1);
-    InvokePrinterMethod("listPrinters", ChannelValue(), replies.callback(1));
+    EXPECT_TRUE(replies.got[0].second.isSuccess());
+
+    PrinterChannel next(std::make_unique<FakePrinterSystem>());
+    next.invoke("listPrinters", ChannelValue(), replies.callback(1));
     replies.waitFor(2);
     EXPECT_TRUE(replies.got[1].second.isSuccess());
 }
