@@ -24,6 +24,18 @@ QString runToEnd(const QStringList& arguments, int* exitCode)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Starts the program as a shop does, but with the settings under configHome, offscreen and
+// without a session bus: it reads nothing of the machine's own settings or keyring.
+void startWithPrivateConfig(QProcess& process, const QString& configHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+}
+
 TEST(Executable, VersionAndHelp)
 {
     int code = -1;
@@ -47,12 +59,7 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
         ini.setValue(QStringLiteral("server_port"), port);
     }
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+    startWithPrivateConfig(process, config.path());
     ASSERT_TRUE(process.waitForStarted());
 
     std::optional<RawResponse> health;
@@ -92,12 +99,7 @@ TEST(Executable, ALoginSurvivesRestartsWithoutASecretService)
     // was found.
     const auto runOnce = [&](const std::function<void()>& whileRunning) {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+        startWithPrivateConfig(process, config.path());
         ASSERT_TRUE(process.waitForStarted());
         EXPECT_TRUE(QTest::qWaitFor([&] { return request(port, "GET", "/health", {}, {}).has_value(); }, 15000))
             << process.readAllStandardOutput().constData();
