@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     app = new QCoreApplication(qtArgc, qtArgv);
     korvel::LocalHttpServer::Callbacks callbacks;
     callbacks.onPrint = [](korvel::Json) -> QCoro::Task<void> { co_return; };
-    callbacks.onConfigure = [](QString url, QString, QString) -> QCoro::Task<void> {
+    callbacks.onConfigure = [](QString url, QString, QString,
+                               std::shared_ptr<const korvel::http::Caller>) -> QCoro::Task<void> {
         // Both ways out of a configure: refused and failed.
         if (url.startsWith(QLatin1String("http://other"))) {
             throw korvel::ForbiddenError(QStringLiteral("Backend change refused"));

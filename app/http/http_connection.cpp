@@ -99,7 +99,7 @@ Connection::Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, L
     });
     connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead_);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
-        closing_ = true;
+        close_();
         deleteLater();
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -112,11 +112,22 @@ Connection::Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, L
     QMetaObject::invokeMethod(this, &Connection::onReadyRead_, Qt::QueuedConnection);
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    close_();
+}
+
+void Connection::close_()
+{
+    // Closing first: a handler told here may finish at once, and its reply must find the
+    // connection closed rather than write to a socket that is going.
+    closing_ = true;
+    caller_->markGone();
+}
 
 void Connection::abort()
 {
-    closing_ = true;
+    close_();
     if (socket_) {
         socket_->abort();
     }
@@ -171,7 +182,9 @@ void Connection::processInput_()
             const bool head = message.method() == bhttp::verb::head;
             busy_ = true;
             idleTimer_.stop();
-            serve_(toRequest(std::move(message)), keepAlive, head);
+            Request request = toRequest(std::move(message));
+            request.caller = caller_;
+            serve_(std::move(request), keepAlive, head);
             return;
         }
         // After need_more Beast must see new bytes before it is called again; the same rest

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/http/caller.h"
 #include "app/http/http_message.h"
 
 #include <QByteArray>
@@ -62,8 +63,11 @@ private:
     QCoro::Task<void> serve_(Request request, bool keepAlive, bool head);
     void write_(Response response, bool keepAlive, bool head);
     void restartIdleTimer_();
+    void close_();
 
     QPointer<QTcpSocket> socket_;
+    // Handed to every request of this connection; told when the connection closes.
+    std::shared_ptr<Caller> caller_ = std::make_shared<Caller>();
     std::shared_ptr<const Hooks> hooks_;
     Limits limits_;
     std::unique_ptr<Parser> parser_;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/base/strings.h"
+#include "app/http/caller.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +20,8 @@ struct Request {
     QString path; // the target without its query string
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The connection it came on; none for a request that never crossed one.
+    std::shared_ptr<const Caller> caller;
 
     // First header of that name, compared without regard to case.
     std::optional<QByteArray> header(QByteArrayView name) const;

@@ -69,19 +69,27 @@ ConsentDialog* ConsentDialog::current()
     return g_current.data();
 }
 
-QCoro::Task<bool> ConsentDialog::ask(QString origin, QString newUrl)
+QCoro::Task<ConsentDialog::Answer> ConsentDialog::ask(const ConsentQuestion& question)
 {
+    if (question.isWithdrawn()) {
+        co_return Answer::withdrawn;
+    }
     // No parent: the main window may be hidden, and only this coroutine ends the dialog.
-    auto dialog = std::make_unique<ConsentDialog>(origin, newUrl);
+    auto dialog = std::make_unique<ConsentDialog>(question.origin(), question.newUrl());
+    connect(&question, &ConsentQuestion::withdrawn, dialog.get(), &QDialog::reject);
     g_current = dialog.get();
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    const int answer = co_await qCoro(dialog.get(), &QDialog::finished);
-    const bool allowed = answer == QDialog::Accepted;
+    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
+    const Answer answer = question.isWithdrawn()        ? Answer::withdrawn
+                          : result == QDialog::Accepted ? Answer::allowed
+                                                        : Answer::denied;
     logLine(QStringLiteral("[Consent] Backend change to %1 %2")
-                .arg(newUrl, allowed ? QStringLiteral("allowed") : QStringLiteral("denied")));
-    co_return allowed;
+                .arg(question.newUrl(), answer == Answer::allowed  ? QStringLiteral("allowed")
+                                        : answer == Answer::denied ? QStringLiteral("denied")
+                                                                   : QStringLiteral("withdrawn")));
+    co_return answer;
 }
 
 } // namespace korvel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/services/consent_question.h"
+
 #include <QCoroTask>
 #include <QDialog>
 
@@ -19,9 +21,12 @@ public:
     QPushButton* denyButton() const { return deny_; }
     QString messageText() const;
 
+    enum class Answer { allowed, denied, withdrawn };
+
     // Shows the dialog on top of everything (the main window may be hidden in the tray) and
-    // completes with the answer.
-    static QCoro::Task<bool> ask(QString origin, QString newUrl);
+    // completes with the answer; closes it at once, without an answer, when the question is
+    // withdrawn. The question must outlive the wait.
+    static QCoro::Task<Answer> ask(const ConsentQuestion& question);
 
     // The dialog being asked, if any; lets tests answer it.
     static ConsentDialog* current();

@@ -53,8 +53,10 @@ DesktopShell::DesktopShell(std::unique_ptr<SettingsService> settings, VelmoraApp
     app_ = new VelmoraApp(std::move(settings), std::move(dependencies), *this, window_.get());
     layout->addWidget(app_);
     connect(window_.get(), &MainWindow::closeRequested, this, &DesktopShell::onWindowClose);
-    app_->manager().setConsentCallback(
-        [](QString origin, QString newUrl) { return ConsentDialog::ask(std::move(origin), std::move(newUrl)); });
+    app_->manager().setConsentCallback([](const ConsentQuestion& question) -> QCoro::Task<bool> {
+        const ConsentDialog::Answer answer = co_await ConsentDialog::ask(question);
+        co_return answer == ConsentDialog::Answer::allowed;
+    });
     initTray_();
 }
 

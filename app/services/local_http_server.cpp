@@ -205,7 +205,7 @@ QCoro::Task<Response> LocalHttpServer::configure_(Request request)
     const auto onConfigure = callbacks_.onConfigure;
     try {
         if (onConfigure) {
-            co_await onConfigure(url, token, origin);
+            co_await onConfigure(url, token, origin, request.caller);
         }
     } catch (const ForbiddenError& e) {
         co_return errorReply(403, e.message());

@@ -29,8 +29,11 @@ public:
     struct Callbacks {
         std::function<QCoro::Task<void>(Json request)> onPrint;
         // The request's Origin header goes along, so the owner can ask before a page repoints
-        // the backend.
-        std::function<QCoro::Task<void>(QString url, QString token, QString origin)> onConfigure;
+        // the backend, and so does its caller: an answer that comes after the caller left
+        // must change nothing.
+        std::function<QCoro::Task<void>(QString url, QString token, QString origin,
+                                        std::shared_ptr<const http::Caller> caller)>
+            onConfigure;
         std::function<QCoro::Task<void>()> onOpenSettings;
         std::function<bool()> isPrinterConfigured;
     };

@@ -48,8 +48,9 @@ QCoro::Task<PrintService::StartResult> PrintService::start()
 
     LocalHttpServer::Callbacks callbacks;
     callbacks.onPrint = [this](Json request) { return print_(std::move(request)); };
-    callbacks.onConfigure = [this](QString url, QString token, QString origin) {
-        return configure_(std::move(url), std::move(token), std::move(origin));
+    callbacks.onConfigure = [this](QString url, QString token, QString origin,
+                                   std::shared_ptr<const http::Caller> caller) {
+        return configure_(std::move(url), std::move(token), std::move(origin), std::move(caller));
     };
     callbacks.onOpenSettings = hooks_.openSettings;
     callbacks.isPrinterConfigured = [this] { return settings_.printer().has_value(); };
@@ -133,7 +134,8 @@ QCoro::Task<void> PrintService::print_(Json request)
     co_await process(std::move(request));
 }
 
-QCoro::Task<void> PrintService::configure_(QString url, QString token, QString origin)
+QCoro::Task<void> PrintService::configure_(QString url, QString token, QString origin,
+                                           std::shared_ptr<const http::Caller> caller)
 {
     QPointer<PrintService> self(this);
     const QString newUrl = SettingsService::normalizeUrl(url);
@@ -143,7 +145,7 @@ QCoro::Task<void> PrintService::configure_(QString url, QString token, QString o
         const auto ask = hooks_.allowBackendChange;
         bool allowed = false;
         if (ask) {
-            const bool answer = co_await ask(origin, newUrl);
+            const bool answer = co_await ask(origin, newUrl, std::move(caller));
             allowed = answer;
         }
         if (!self) {

@@ -40,9 +40,11 @@ public:
         std::function<void(const PrintJobPtr&)> onJobUpdate;
         // A print request while no printer is chosen; no job is run for it.
         std::function<void(const Json& request)> onNoPrinter;
-        // /configure naming another backend: the calling page's Origin and the new URL →
-        // allowed. Refused when there is nobody to ask.
-        std::function<QCoro::Task<bool>(QString origin, QString newUrl)> allowBackendChange;
+        // /configure naming another backend: the calling page's Origin, the new URL and the
+        // caller, who may leave while the question is open → allowed. Refused when there is
+        // nobody to ask.
+        std::function<QCoro::Task<bool>(QString origin, QString newUrl, std::shared_ptr<const http::Caller> caller)>
+            allowBackendChange;
         std::function<QCoro::Task<void>()> openSettings;
     };
 
@@ -72,7 +74,8 @@ public:
 
 private:
     QCoro::Task<void> print_(Json request);
-    QCoro::Task<void> configure_(QString url, QString token, QString origin);
+    QCoro::Task<void> configure_(QString url, QString token, QString origin,
+                                 std::shared_ptr<const http::Caller> caller);
 
     SettingsService& settings_;
     Dependencies deps_;

@@ -13,20 +13,15 @@ ServiceManager::ServiceManager(SettingsService& settings, Dependencies dependenc
     , settings_(settings)
     , listInterfaces_(dependencies.listInterfaces ? std::move(dependencies.listInterfaces)
                                                   : InterfaceLister(&ServiceManager::systemInterfaces))
+    , consent_(dependencies.consentTimeout)
 {
     PrintService::Hooks hooks;
     hooks.logTag = QStringLiteral("[ServiceManager] ");
     hooks.notLoggedInMessage = notLoggedInMessage();
     hooks.onJobUpdate = [this](const PrintJobPtr& job) { onJobUpdate_(job); };
     hooks.onNoPrinter = [this](const Json& request) { recordNoPrinterJob_(request); };
-    hooks.allowBackendChange = [this](QString origin, QString newUrl) -> QCoro::Task<bool> {
-        // Copied before the wait: the callback may be replaced while the question is open.
-        const ConsentCallback consent = consent_;
-        if (!consent) {
-            co_return false;
-        }
-        const bool allowed = co_await consent(std::move(origin), std::move(newUrl));
-        co_return allowed;
+    hooks.allowBackendChange = [this](QString origin, QString newUrl, std::shared_ptr<const http::Caller> caller) {
+        return consent_.ask(std::move(origin), std::move(newUrl), std::move(caller));
     };
     hooks.openSettings = [this]() -> QCoro::Task<void> {
         // Copied: the callback may be replaced while it runs.

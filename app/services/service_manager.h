@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/models/print_job.h"
+#include "app/services/consent_question.h"
 #include "app/services/print_service.h"
 #include "app/services/settings_service.h"
 
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,9 +26,9 @@ class ServiceManager : public QObject {
 public:
     // The IPv4 addresses of each network interface, in the system's order.
     using InterfaceLister = std::function<QList<QList<QHostAddress>>()>;
-    // Asked before /configure may move the service to another backend: the calling page's
-    // Origin and the new URL → allowed or not.
-    using ConsentCallback = std::function<QCoro::Task<bool>(QString origin, QString newUrl)>;
+    // Asked before /configure may move the service to another backend, one question at a
+    // time → allowed or not; it must complete soon after the question is withdrawn.
+    using ConsentCallback = BackendConsent::Asker;
     using ApiClientMaker = PrintService::ApiClientMaker;
 
     struct Dependencies {
@@ -34,6 +36,8 @@ public:
         PrintOrchestrator::InvoicePrinter printInvoice;
         InterfaceLister listInterfaces; // the system's interfaces when empty
         http::Limits httpLimits;
+        // How long a backend change waits for the person at the till before it is refused.
+        std::chrono::milliseconds consentTimeout = BackendConsent::kDefaultTimeout;
     };
 
     ServiceManager(SettingsService& settings, Dependencies dependencies, QObject* parent = nullptr);
@@ -49,7 +53,8 @@ public:
     LocalHttpServer* server() const { return service_->server(); }
 
     void setOnOpenSettings(std::function<QCoro::Task<void>()> callback) { onOpenSettings_ = std::move(callback); }
-    void setConsentCallback(ConsentCallback callback) { consent_ = std::move(callback); }
+    void setConsentCallback(ConsentCallback callback) { consent_.setAsker(std::move(callback)); }
+    const BackendConsent& consent() const { return consent_; }
 
     QCoro::Task<void> initialize();
     QCoro::Task<void> restartService();
@@ -71,6 +76,8 @@ private:
 
     SettingsService& settings_;
     InterfaceLister listInterfaces_;
+    // Before the service: the service's requests may still be asking when it goes.
+    BackendConsent consent_;
     std::unique_ptr<PrintService> service_;
     bool isRunning_ = false;
     std::optional<QString> localIp_;
@@ -78,7 +85,6 @@ private:
     std::optional<QString> errorMessage_;
     qint64 printCount_ = 0;
     std::function<QCoro::Task<void>()> onOpenSettings_;
-    ConsentCallback consent_;
 };
 
 } // namespace korvel

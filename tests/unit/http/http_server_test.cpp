@@ -4,6 +4,7 @@
 #include "app/http/http_server.h"
 #include "tests/support/raw_http_client.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,14 @@ protected:
     {
         http::Hooks hooks;
         hooks.handle = [this](http::Request request) -> QCoro::Task<http::Response> {
+            if (request.path == u"/wait") {
+                // Waits for nothing but its caller to go.
+                waiting = request.caller;
+                if (request.caller->isConnected()) {
+                    co_await qCoro(request.caller.get(), &http::Caller::gone);
+                }
+                ++waitsEnded;
+            }
             if (request.path == u"/slow") {
                 ++slowStarted;
                 QTimer timer;
@@ -52,6 +61,8 @@ protected:
     std::unique_ptr<http::Server> server;
     quint16 port = 0;
     int slowStarted = 0;
+    std::shared_ptr<const http::Caller> waiting;
+    int waitsEnded = 0;
 };
 
 TEST_F(HttpServerTest, HonestCallersAreServedPastTheCap)
@@ -108,6 +119,29 @@ TEST_F(HttpServerTest, RequestsBeingAnsweredAreNeverDroppedForRoom)
         const auto response = client->readResponse();
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, 200);
+    }
+}
+
+TEST_F(HttpServerTest, AHandlerLearnsThatItsCallerIsGone)
+{
+    // The client hanging up and the server closing both end the wait, while the handler runs.
+    for (const bool serverCloses : {false, true}) {
+        SCOPED_TRACE(serverCloses ? "server closes" : "client hangs up");
+        start(4);
+        waiting.reset();
+        waitsEnded = 0;
+        RawHttpClient client(port);
+        client.send("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return waiting != nullptr; }, 2000));
+        EXPECT_TRUE(waiting->isConnected());
+        EXPECT_EQ(waitsEnded, 0);
+        if (serverCloses) {
+            server->close();
+        } else {
+            client.disconnect();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return waitsEnded == 1; }, 5000));
+        EXPECT_FALSE(waiting->isConnected());
     }
 }
 

@@ -26,8 +26,9 @@ protected:
             printed.push_back(std::move(request));
             co_return;
         };
-        callbacks.onConfigure = [this](QString url, QString token, QString origin) -> QCoro::Task<void> {
-            configured.push_back({url, token, origin});
+        callbacks.onConfigure = [this](QString url, QString token, QString origin,
+                                       std::shared_ptr<const http::Caller> caller) -> QCoro::Task<void> {
+            configured.push_back({url, token, origin, std::move(caller)});
             if (configureDelay.count() > 0) {
                 QTimer timer;
                 timer.setSingleShot(true);
@@ -56,6 +57,7 @@ protected:
 
     struct Configure {
         QString url, token, origin;
+        std::shared_ptr<const http::Caller> caller;
     };
 
     quint16 port = 0;

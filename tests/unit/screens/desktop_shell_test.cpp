@@ -5,10 +5,12 @@
 #include "app/screens/instance_lock.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/unit/screens/screen_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -20,7 +22,8 @@ namespace {
 
 class DesktopShellTest : public ::testing::Test {
 protected:
-    void makeShell(bool trayAvailable, const QString& token = {})
+    void makeShell(bool trayAvailable, const QString& token = {},
+                   std::chrono::milliseconds consentTimeout = BackendConsent::kDefaultTimeout)
     {
         const QString path = dir.filePath(QStringLiteral("korvel-print.ini"));
         auto settings = std::make_unique<SettingsService>(
@@ -32,6 +35,7 @@ protected:
         VelmoraApp::Dependencies deps;
         deps.service.listInterfaces = [] { return QList<QList<QHostAddress>>{}; };
         deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };
+        deps.service.consentTimeout = consentTimeout;
         deps.printers.getDevices = []() -> QCoro::Task<QList<PrinterDevice>> { co_return QList<PrinterDevice>{}; };
         DesktopShell::Options options;
         options.trayAvailable = trayAvailable;
@@ -54,6 +58,29 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // A /configure to another backend, sent and left waiting for its reply.
+    std::unique_ptr<RawHttpClient> askToMove(const QByteArray& url) const
+    {
+        auto client = std::make_unique<RawHttpClient>(port);
+        const QByteArray body = R"({"api_url":")" + url + R"(","api_token":"t2"})";
+        client->send("POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://shop.example\r\n"
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return client;
+    }
+
+    static bool dialogShown() { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }
+
+    // Consent dialogs that exist, shown or not.
+    static int consentDialogs()
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += qobject_cast<ConsentDialog*>(widget) != nullptr ? 1 : 0;
+        }
+        return count;
     }
 
     QTemporaryDir dir;
@@ -176,36 +203,50 @@ TEST_F(DesktopShellTest, WithATrayExitStaysInTheTrayMenu)
 
 TEST_F(DesktopShellTest, ConsentDialogAnswers)
 {
+    using Answer = ConsentDialog::Answer;
     struct Case {
         const char* name;
-        std::function<void(ConsentDialog*)> answer;
-        bool allowed;
+        std::function<void(ConsentDialog*, ConsentQuestion&)> answer;
+        Answer expected;
     };
-    for (const Case& c : {Case{"allow", [](ConsentDialog* d) { d->allowButton()->click(); }, true},
-                          Case{"deny", [](ConsentDialog* d) { d->denyButton()->click(); }, false},
-                          Case{"close", [](ConsentDialog* d) { d->close(); }, false}}) {
-        std::optional<bool> result;
-        auto asking = [&result]() -> QCoro::Task<void> {
-            const bool answer = co_await ConsentDialog::ask(QStringLiteral("https://evil.example"),
-                                                            QStringLiteral("https://billing.evil.example"));
+    const Case cases[] = {
+        {"allow", [](ConsentDialog* d, ConsentQuestion&) { d->allowButton()->click(); }, Answer::allowed},
+        {"deny", [](ConsentDialog* d, ConsentQuestion&) { d->denyButton()->click(); }, Answer::denied},
+        {"close", [](ConsentDialog* d, ConsentQuestion&) { d->close(); }, Answer::denied},
+        {"withdrawn", [](ConsentDialog*, ConsentQuestion& q) { q.withdraw(ConsentQuestion::Withdrawal::callerLeft); },
+         Answer::withdrawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsentQuestion question(QStringLiteral("https://evil.example"),
+                                 QStringLiteral("https://billing.evil.example"));
+        std::optional<Answer> result;
+        auto asking = [&result, &question]() -> QCoro::Task<void> {
+            const Answer answer = co_await ConsentDialog::ask(question);
             result = answer;
         };
         auto task = asking();
-        ASSERT_TRUE(
-            waitUntil([] { return ConsentDialog::current() != nullptr && ConsentDialog::current()->isVisible(); }));
+        ASSERT_TRUE(waitUntil(dialogShown));
         ConsentDialog* dialog = ConsentDialog::current();
         EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("Requested by: https://evil.example")));
         EXPECT_TRUE(dialog->messageText().contains(QStringLiteral("New backend: https://billing.evil.example")));
         EXPECT_EQ(dialog->allowButton()->text(), QStringLiteral("Allow"));
         EXPECT_EQ(dialog->denyButton()->text(), QStringLiteral("Deny"));
         EXPECT_TRUE(dialog->denyButton()->isDefault());
-        if (QString::fromLatin1(c.name) == QLatin1String("allow")) {
+        if (c.expected == Answer::allowed) {
             screenshot(dialog, QStringLiteral("consent_dialog"));
         }
-        c.answer(dialog);
-        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << c.name;
-        EXPECT_EQ(*result, c.allowed) << c.name;
+        c.answer(dialog, question);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, c.expected);
+        // The dialog goes with its answer.
+        EXPECT_TRUE(waitUntil([] { return consentDialogs() == 0; }));
     }
+    // A question withdrawn before it could be shown shows nothing.
+    ConsentQuestion gone(QStringLiteral("https://evil.example"), QStringLiteral("https://billing.evil.example"));
+    gone.withdraw(ConsentQuestion::Withdrawal::callerLeft);
+    EXPECT_EQ(run(ConsentDialog::ask(gone)), Answer::withdrawn);
+    EXPECT_EQ(consentDialogs(), 0);
 }
 
 TEST_F(DesktopShellTest, ConfigureToAnotherBackendNeedsTheUsersConsent)
@@ -233,6 +274,60 @@ TEST_F(DesktopShellTest, ConfigureToAnotherBackendNeedsTheUsersConsent)
         EXPECT_EQ(shell->app().settings().apiUrl(),
                   allow ? QStringLiteral("https://other.example") : QStringLiteral("http://127.0.0.1:9"));
     }
+}
+
+TEST_F(DesktopShellTest, OneConsentDialogAtATimeWithdrawnWhenItsCallerLeaves)
+{
+    makeShell(true, QStringLiteral("tok"));
+    shell->showWhenReady();
+    ASSERT_TRUE(waitUntil([&] { return shell->app().manager().isRunning(); }));
+    const auto first = askToMove("https://other.example/");
+    ASSERT_TRUE(waitUntil(dialogShown));
+    ConsentDialog* const shown = ConsentDialog::current();
+
+    // Another page asking meanwhile is refused at once, and no second dialog appears.
+    const auto second = askToMove("https://third.example/");
+    const auto refused = second->readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_EQ(refused->body, QByteArray(R"({"success":false,"error":"Backend change refused"})"));
+    EXPECT_EQ(consentDialogs(), 1);
+    EXPECT_EQ(ConsentDialog::current(), shown);
+    EXPECT_TRUE(shown->isVisible());
+
+    // The first page goes away: its dialog closes as a refusal and nothing changes.
+    first->disconnect();
+    EXPECT_TRUE(waitUntil([] { return consentDialogs() == 0; }));
+    EXPECT_EQ(shell->app().settings().apiUrl(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(shell->app().settings().apiToken(), QStringLiteral("tok"));
+
+    // The next page is asked again.
+    const auto third = askToMove("https://third.example/");
+    ASSERT_TRUE(waitUntil(dialogShown));
+    ConsentDialog::current()->allowButton()->click();
+    const auto allowed = third->readResponse();
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->status, 200);
+    EXPECT_EQ(shell->app().settings().apiUrl(), QStringLiteral("https://third.example"));
+}
+
+TEST_F(DesktopShellTest, AConsentDialogNobodyAnswersClosesAsDeny)
+{
+    makeShell(true, QStringLiteral("tok"), std::chrono::milliseconds(200));
+    shell->showWhenReady();
+    ASSERT_TRUE(waitUntil([&] { return shell->app().manager().isRunning(); }));
+    LogCapture log;
+    const auto client = askToMove("https://other.example/");
+    const auto reply = client->readResponse(false, 10000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 403);
+    EXPECT_EQ(reply->body, QByteArray(R"({"success":false,"error":"Backend change refused"})"));
+    EXPECT_EQ(consentDialogs(), 0);
+    EXPECT_EQ(shell->app().settings().apiUrl(), QStringLiteral("http://127.0.0.1:9"));
+    // It was shown, and closed for want of an answer rather than refused unasked.
+    EXPECT_TRUE(log.joined().contains(QStringLiteral("Backend change to https://other.example withdrawn")))
+        << log.joined().toStdString();
+    EXPECT_TRUE(log.joined().contains(QStringLiteral("refused: no answer in time"))) << log.joined().toStdString();
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToShow)

@@ -3,6 +3,7 @@
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@ namespace korvel {
 namespace {
 
 using test::freePort;
+using test::RawHttpClient;
 using test::request;
 using test::run;
 
@@ -37,6 +39,56 @@ private:
         return data;
     }
 };
+
+// Stands for the person at the till: holds each question until the test answers it, or
+// answers at once when told to. A withdrawn question gets answerWhenWithdrawn, as from a
+// dialog that reported Allow while it was being closed: that answer must not count.
+class Person : public QObject {
+    Q_OBJECT
+public:
+    QCoro::Task<bool> ask(const ConsentQuestion& question)
+    {
+        asked.emplace_back(question.origin(), question.newUrl());
+        if (answerAtOnce) {
+            co_return *answerAtOnce;
+        }
+        open = &question;
+        connect(&question, &ConsentQuestion::withdrawn, this, [this] { Q_EMIT answered(answerWhenWithdrawn); });
+        bool answer = answerWhenWithdrawn;
+        if (!question.isWithdrawn()) {
+            answer = co_await qCoro(this, &Person::answered);
+        }
+        withdrawals.push_back(question.withdrawal());
+        open = nullptr;
+        co_return answer;
+    }
+
+    void answer(bool allowed) { Q_EMIT answered(allowed); }
+    void forget()
+    {
+        answerAtOnce.reset();
+        asked.clear();
+        withdrawals.clear();
+    }
+
+    std::optional<bool> answerAtOnce;
+    bool answerWhenWithdrawn = true;
+    const ConsentQuestion* open = nullptr;
+    std::vector<std::pair<QString, QString>> asked;
+    std::vector<ConsentQuestion::Withdrawal> withdrawals;
+
+Q_SIGNALS:
+    void answered(bool allowed);
+};
+
+QByteArray configureRequest(const QByteArray& url)
+{
+    const QByteArray body = R"({"api_url":")" + url + R"(","api_token":"t"})";
+    return "POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://page.example\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+const QByteArray kRefused = R"({"success":false,"error":"Backend change refused"})";
 
 class ServiceManagerTest : public ::testing::Test {
 protected:
@@ -70,7 +122,16 @@ protected:
                                                       : PrintResult::failure(QStringLiteral("paper out"));
         };
         deps.listInterfaces = [this] { return interfaces; };
+        deps.consentTimeout = consentTimeout;
         manager = std::make_unique<ServiceManager>(*settings, std::move(deps));
+    }
+
+    // A running manager whose consent is asked of person.
+    void startWithPerson()
+    {
+        makeManager();
+        manager->setConsentCallback([this](const ConsentQuestion& question) { return person.ask(question); });
+        run(manager->initialize());
     }
 
     void setPrinter()
@@ -87,6 +148,8 @@ protected:
     QList<QList<QHostAddress>> interfaces;
     std::vector<std::pair<QString, QString>> clients;
     std::chrono::milliseconds printTime{0};
+    std::chrono::milliseconds consentTimeout = BackendConsent::kDefaultTimeout;
+    Person person;
     quint16 port = 0;
 };
 
@@ -237,25 +300,102 @@ TEST_F(ServiceManagerTest, ConfigureToAnotherBackendNeedsConsent)
     auto reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 403);
-    EXPECT_EQ(reply->body, QByteArray(R"({"success":false,"error":"Backend change refused"})"));
+    EXPECT_EQ(reply->body, kRefused);
     EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://billing.example"));
 
-    std::vector<std::pair<QString, QString>> asked;
-    bool answer = false;
-    manager->setConsentCallback([&](QString origin, QString url) -> QCoro::Task<bool> {
-        asked.emplace_back(origin, url);
-        co_return answer;
-    });
+    manager->setConsentCallback([this](const ConsentQuestion& question) { return person.ask(question); });
+    person.answerAtOnce = false;
     reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
     EXPECT_EQ(reply->status, 403);
     EXPECT_EQ(settings->apiToken(), QStringLiteral("tok"));
 
-    answer = true;
+    person.answerAtOnce = true;
     reply = request(port, "POST", "/configure", body, {"Origin: https://page.example"});
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://evil.example"));
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("https://page.example"), QStringLiteral("https://evil.example")));
+    ASSERT_EQ(person.asked.size(), 2u);
+    EXPECT_EQ(person.asked[0],
+              std::make_pair(QStringLiteral("https://page.example"), QStringLiteral("https://evil.example")));
+}
+
+TEST_F(ServiceManagerTest, OneConsentQuestionAtATimeOthersAreRefusedAtOnce)
+{
+    startWithPerson();
+    RawHttpClient first(port);
+    first.send(configureRequest("https://one.example"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return person.open != nullptr; }, 3000));
+
+    // Neither a second page nor the same one again gets a question of its own.
+    for (const QByteArray url : {"https://two.example", "https://one.example"}) {
+        const auto refused = request(port, "POST", "/configure", R"({"api_url":")" + url + R"(","api_token":"t"})");
+        ASSERT_TRUE(refused) << url.constData();
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_EQ(refused->body, kRefused);
+    }
+    EXPECT_EQ(person.asked.size(), 1u);
+    // A change that needs no question is not held up by the open one.
+    const auto unasked =
+        request(port, "POST", "/configure", R"({"api_url":"https://billing.example/","api_token":"t3"})");
+    ASSERT_TRUE(unasked);
+    EXPECT_EQ(unasked->status, 200);
+
+    person.answer(true);
+    const auto answered = first.readResponse();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://one.example"));
+    EXPECT_EQ(manager->consent().openQuestion(), nullptr);
+
+    // Once answered, the next change is asked again.
+    person.answerAtOnce = false;
+    const auto again = request(port, "POST", "/configure", R"({"api_url":"https://two.example","api_token":"t"})");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 403);
+    EXPECT_EQ(person.asked.size(), 2u);
+}
+
+TEST_F(ServiceManagerTest, AConsentQuestionNobodyMayActOnIsWithdrawnAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool shortTimeout;
+        // What ends the caller's wait while the question is open; nothing: the timeout.
+        std::function<void(RawHttpClient&)> meanwhile;
+        ConsentQuestion::Withdrawal expected;
+    };
+    const Case cases[] = {
+        {"no_answer_in_time", true, {}, ConsentQuestion::Withdrawal::timedOut},
+        {"caller_left", false, [](RawHttpClient& client) { client.disconnect(); },
+         ConsentQuestion::Withdrawal::callerLeft},
+        {"service_restarted", false, [this](RawHttpClient&) { run(manager->restartService()); },
+         ConsentQuestion::Withdrawal::callerLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        consentTimeout = c.shortTimeout ? std::chrono::milliseconds(50) : BackendConsent::kDefaultTimeout;
+        person.forget();
+        port = freePort();
+        run(settings->setPort(port));
+        startWithPerson();
+        RawHttpClient client(port);
+        client.send(configureRequest("https://evil.example"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !person.asked.empty(); }, 3000));
+        if (c.meanwhile) {
+            ASSERT_NE(person.open, nullptr);
+            c.meanwhile(client);
+        } else {
+            const auto reply = client.readResponse(false, 10000);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 403);
+            EXPECT_EQ(reply->body, kRefused);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return person.withdrawals.size() == 1; }, 10000));
+        EXPECT_EQ(person.withdrawals.front(), c.expected);
+        EXPECT_EQ(settings->apiUrl(), QStringLiteral("https://billing.example"));
+        EXPECT_EQ(settings->apiToken(), QStringLiteral("tok"));
+        EXPECT_EQ(manager->consent().openQuestion(), nullptr);
+        manager.reset();
+    }
 }
 
 TEST_F(ServiceManagerTest, AJobOutlivingItsManagerEndsWithoutReachingIt)
@@ -319,3 +459,5 @@ TEST(SameOrigin, ComparesSchemeHostAndPort)
 
 } // namespace
 } // namespace korvel
+
+#include "service_manager_test.moc"

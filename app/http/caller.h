@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+namespace korvel::http {
+
+// The client connection a request came on, as its handler sees it: whether the client is
+// still there to receive the reply. A handler that waits a long time (on a person, say) can
+// give up when the client leaves instead of acting for nobody.
+class Caller : public QObject {
+    Q_OBJECT
+public:
+    bool isConnected() const { return connected_; }
+
+    // The connection closed: the client went away, the server dropped it or was stopped.
+    // Emitted once.
+    void markGone();
+
+Q_SIGNALS:
+    void gone();
+
+private:
+    bool connected_ = true;
+};
+
+} // namespace korvel::http
