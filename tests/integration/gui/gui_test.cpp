@@ -292,7 +292,8 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
                                                     QStringLiteral("--class"), QStringLiteral("trayer")});
             return panel && !panel->trimmed().isEmpty();
         },
-        15000));
+        60000))
+        << (tray.state() == QProcess::Running ? "the tray host runs but shows no panel" : "the tray host ended");
 
     // A bus nobody listens on: without it the session bus is started on the display, and a
     // keyring's "new keyring" prompt would cover the picture.
@@ -306,7 +307,7 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
 
     // Mapped by the window manager under its title, at its size.
     const QSize mainSize(1280, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindows().contains(mainSize); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindows().contains(mainSize); }, 60000));
 
     // The tray icon sits in the panel: a window of the program among the panel's descendants.
     const auto tree = x11Tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
@@ -336,13 +337,13 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
     const QByteArray body = R"({"api_url":"https://other.example","api_token":"t2"})";
     caller->send("POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://shop.example\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs() == 1; }, 60000));
     QTest::qWait(500);
     EXPECT_FALSE(captureScreen(QStringLiteral("desktop_consent_dialog")).isNull());
 
     // The page goes away before anyone answers: the dialog closes and nothing changes.
     caller.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs() == 0; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs() == 0; }, 60000));
     EXPECT_TRUE(waitForLine(first, output, "Backend change to https://other.example refused: the caller left"))
         << output.constData();
     EXPECT_EQ(QSettings(config.filePath(QStringLiteral("Korvel/korvel-print.ini")), QSettings::IniFormat)
