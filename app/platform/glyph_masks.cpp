@@ -9,10 +9,10 @@
 
 namespace korvel {
 
-GlyphMask renderGlyphMask(const QRawFont& font, quint32 glyph)
+GlyphMask renderGlyphMask(const QRawFont& font, quint32 glyph, int phase)
 {
     GlyphMask mask;
-    const QPainterPath path = font.pathForGlyph(glyph);
+    const QPainterPath path = font.pathForGlyph(glyph).translated(phase / static_cast<double>(GlyphMask::kPhases), 0);
     if (path.isEmpty()) {
         return mask;
     }
@@ -50,14 +50,15 @@ void GlyphMasks::trimWhenFull()
     }
 }
 
-const GlyphMask& GlyphMasks::mask(const QString& fontKey, quint32 glyph, const std::function<const QRawFont&()>& font)
+const GlyphMask& GlyphMasks::mask(const QString& fontKey, quint32 glyph, const std::function<const QRawFont&()>& font,
+                                  int phase)
 {
-    const Key key{fontKey, glyph};
+    const Key key{fontKey, glyph, phase};
     auto found = masks_.constFind(key);
     if (found != masks_.constEnd()) {
         return **found;
     }
-    auto made = std::make_shared<const GlyphMask>(renderGlyphMask(font(), glyph));
+    auto made = std::make_shared<const GlyphMask>(renderGlyphMask(font(), glyph, phase));
     return **masks_.insert(key, std::move(made));
 }
 

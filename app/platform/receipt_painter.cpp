@@ -39,6 +39,21 @@ GlyphMasks& sharedMasks()
     return masks;
 }
 
+// Where a glyph's origin falls across the line: a whole pixel and the quarter of a pixel past
+// it. PDF renderers place glyphs as finely, and a glyph snapped to whole pixels lands up to half
+// a pixel off, which flips pixels along its edges when the raster is thresholded for printing.
+constexpr int kPhases = GlyphMask::kPhases;
+struct Across {
+    int pixel;
+    int phase;
+};
+Across across(double x)
+{
+    const double pixel = std::floor(x);
+    const auto phase = static_cast<int>(std::lround((x - pixel) * kPhases));
+    return phase == kPhases ? Across{static_cast<int>(pixel) + 1, 0} : Across{static_cast<int>(pixel), phase};
+}
+
 // Which glyph each character of code page 1252 has in the two Courier Prime faces; the same at
 // every size, so learnt once. Guarded by the paint lock.
 std::array<quint32, 256>& knownGlyphs(Face face)
@@ -67,16 +82,17 @@ public:
     {
     }
 
-    const GlyphMask& mask(GlyphMasks& masks, QChar c)
+    const GlyphMask& mask(GlyphMasks& masks, QChar c, int phase)
     {
         const char16_t code = c.unicode();
-        if (code < 256 && masks_[code] != nullptr) {
-            return *masks_[code];
+        if (code < 256 && masks_[phase][code] != nullptr) {
+            return *masks_[phase][code];
         }
         const quint32 glyph = glyphOf(c);
-        const GlyphMask& mask = masks.mask(key_, glyph, [this]() -> const QRawFont& { return font(); });
+        const GlyphMask& mask = masks.mask(
+            key_, glyph, [this]() -> const QRawFont& { return font(); }, phase);
         if (code < 256) {
-            masks_[code] = &mask;
+            masks_[phase][code] = &mask;
         }
         return mask;
     }
@@ -112,7 +128,7 @@ private:
     double pixelSize_;
     QString key_;
     std::optional<QRawFont> font_;
-    std::array<const GlyphMask*, 256> masks_{}; // within one paint
+    std::array<std::array<const GlyphMask*, 256>, kPhases> masks_{}; // per phase, within one paint
 };
 
 class Canvas {
@@ -159,10 +175,12 @@ private:
 
 class Painter {
 public:
-    Painter(PaintedReceipt& out, double scale)
+    Painter(PaintedReceipt& out, double scale, double scaleX, double scaleY)
         : canvas_(out.bgra.data(), out.width, out.rows)
         , image_(out.bgra.data(), out.width, out.rows, out.width * 4, QImage::Format_RGB32)
         , scale_(scale)
+        , scaleX_(scaleX)
+        , scaleY_(scaleY)
     {
     }
 
@@ -172,7 +190,7 @@ public:
             painter_.begin(&image_);
             painter_.setRenderHint(QPainter::Antialiasing);
         }
-        painter_.fillRect(QRectF(rule.x * scale_, rule.top * scale_, rule.width * scale_, rule.height * scale_),
+        painter_.fillRect(QRectF(rule.x * scaleX_, rule.top * scaleY_, rule.width * scaleX_, rule.height * scaleY_),
                           Qt::black);
     }
 
@@ -184,16 +202,14 @@ public:
         }
         FaceAtSize& face = faceFor(run.style);
         const double advance = run.style.charWidth();
-        const int originY = static_cast<int>(std::lround(run.baseline * scale_));
+        const int originY = static_cast<int>(std::lround(run.baseline * scaleY_));
         for (qsizetype i = 0; i < run.text.size(); ++i) {
             const QChar c = run.text.at(i);
             if (c == u' ') {
                 continue;
             }
-            // Whole-pixel origins, as PDF renderers place glyphs at this size; a glyph then looks
-            // the same wherever it stands, and one mask serves every place.
-            const int originX = static_cast<int>(std::lround((run.x + static_cast<double>(i) * advance) * scale_));
-            canvas_.blend(face.mask(sharedMasks(), c), originX, originY);
+            const Across at = across((run.x + static_cast<double>(i) * advance) * scaleX_);
+            canvas_.blend(face.mask(sharedMasks(), c, at.phase), at.pixel, originY);
         }
     }
 
@@ -202,8 +218,8 @@ public:
     void paintShaped(const TextRun& run)
     {
         const ShapedLine line(run.text, run.style, scale_ * 72.0);
-        const double left = run.x * scale_;
-        const double baseline = run.baseline * scale_;
+        const double left = run.x * scaleX_;
+        const double baseline = run.baseline * scaleY_;
         for (const QGlyphRun& glyphs : line.glyphRuns()) {
             const QRawFont font = glyphs.rawFont();
             // Faces of one family may share a style name; the head table's checksum tells
@@ -217,10 +233,10 @@ public:
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const GlyphMask& mask =
-                    sharedMasks().mask(key, indexes[i], [&font]() -> const QRawFont& { return font; });
-                canvas_.blend(mask, static_cast<int>(std::lround(left + positions[i].x())),
-                              static_cast<int>(std::lround(baseline + positions[i].y())));
+                const Across at = across(left + positions[i].x());
+                const GlyphMask& mask = sharedMasks().mask(
+                    key, indexes[i], [&font]() -> const QRawFont& { return font; }, at.phase);
+                canvas_.blend(mask, at.pixel, static_cast<int>(std::lround(baseline + positions[i].y())));
             }
         }
     }
@@ -247,7 +263,9 @@ private:
     Canvas canvas_;
     QImage image_;
     QPainter painter_;
-    double scale_;
+    double scale_;  // glyph size
+    double scaleX_; // placement: the page's whole-pixel width and height over its size in points
+    double scaleY_;
     std::vector<std::pair<TextStyle, std::unique_ptr<FaceAtSize>>> faces_;
 };
 
@@ -272,7 +290,10 @@ PaintedReceipt paintReceipt(const PageLayout& page, int dpi)
 
     const std::lock_guard<std::mutex> lock(paintLock());
     sharedMasks().trimWhenFull();
-    Painter painter(out, scale);
+    // A page's size in points rarely makes a whole number of pixels; rasterised, it is stretched
+    // to the whole pixels of its bitmap, so places on it are too. Glyphs keep the resolution's
+    // size: the stretch is below half a pixel across the page.
+    Painter painter(out, scale, out.width / page.width, out.pageHeight / page.height);
     for (const PlacedBlock& block : page.blocks) {
         std::visit([&painter](const auto& b) { painter.paint(b); }, block);
     }

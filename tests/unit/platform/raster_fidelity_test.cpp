@@ -107,10 +107,11 @@ TEST(RasterFidelity, PaintedReceiptMatchesThePdfRaster)
         const double share = equal / total;
         // The reference carries Courier Prime itself: left to substitute a system font for the
         // standard Courier, PDFium picks Courier Prime Italic where that is installed, and the
-        // slant alone costs 2 % of the pixels. What is left is PDFium's own glyph rasterising:
-        // a whole glyph lands a pixel to one side wherever its origin falls near a half pixel,
-        // about 1 % in all. A run misplaced by a line or a column costs far more.
-        EXPECT_GE(share, 0.985) << name;
+        // slant alone costs 2 % of the pixels. What is left is the two rasterisers' own
+        // antialiasing along glyph edges, well under 1 %. A glyph placed to the nearest whole
+        // pixel instead of the nearest quarter costs about 0.5 %; a run misplaced by a line or a
+        // column costs far more.
+        EXPECT_GE(share, 0.99) << name;
         // Reported for people tuning the painter: how the differences compare with the ink.
         std::printf("%s: %.2f %% of pixels equal; %ld differ (%ld only painted), %ld inked\n", name, share * 100,
                     static_cast<long>(total) - equal, oursOnly, inked);
