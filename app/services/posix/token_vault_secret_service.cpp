@@ -5,6 +5,7 @@
 #include "app/services/keyring_token_vault.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
@@ -21,10 +22,25 @@ const QString kKey = QStringLiteral("api_token");
 // the settings must not wait that long.
 constexpr auto kJobDeadline = 5s;
 
+// The Secret Service is reached over the session bus. Without one (a headless box, a service
+// started outside a login session) asking would only load the keyring client's libraries, a few
+// megabytes that then stay for the life of the process, to learn that it is not there.
+bool sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
 class SecretServiceKeyring : public Keyring {
 public:
     QCoro::Task<Result> write(QString secret) override
     {
+        if (!sessionBusReachable()) {
+            co_return noBus_();
+        }
         auto* job = new QKeychain::WritePasswordJob(kService);
         job->setKey(kKey);
         job->setTextData(secret);
@@ -34,6 +50,9 @@ public:
 
     QCoro::Task<Result> read() override
     {
+        if (!sessionBusReachable()) {
+            co_return noBus_();
+        }
         auto* job = new QKeychain::ReadPasswordJob(kService);
         job->setKey(kKey);
         Result result = co_await run_(job);
@@ -42,6 +61,9 @@ public:
 
     QCoro::Task<Result> remove() override
     {
+        if (!sessionBusReachable()) {
+            co_return noBus_();
+        }
         auto* job = new QKeychain::DeletePasswordJob(kService);
         job->setKey(kKey);
         Result result = co_await run_(job);
@@ -49,6 +71,13 @@ public:
     }
 
 private:
+    static Result noBus_()
+    {
+        Result result;
+        result.error = QStringLiteral("no D-Bus session bus");
+        return result;
+    }
+
     // Runs a keychain job to its end. A job that does not finish in time deletes itself
     // whenever it does finish.
     static QCoro::Task<Result> run_(QKeychain::Job* job)
