@@ -268,7 +268,7 @@ TEST_F(GuiTest, AStartAtLoginStaysInTheTrayAndLeavesARunningCopyAlone)
 
 TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
 {
-    for (const char* tool : {"openbox", "trayer", "import", "xdotool", "xwininfo"}) {
+    for (const char* tool : {"openbox", "trayer", "import", "xdotool", "xwininfo", "xprop"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             KORVEL_SKIP_WITHOUT_TOOL() << tool << " is not installed (scripts/install-deps installs it)";
         }
@@ -282,18 +282,32 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
         ini.setValue(QStringLiteral("server_port"), port);
         ini.setValue(QStringLiteral("vendor_name"), QStringLiteral("Corner Shop"));
     }
-    ASSERT_TRUE(startWindowManager());
+    // One after the other, each once the last is up. The server's socket is there a moment
+    // before it takes clients, and the window manager gives up on a display it cannot open. The
+    // tray panel comes before the window manager, which takes over the windows it finds at its
+    // start; a panel mapped while the window manager is still starting can stay unmapped.
+    const auto xprop = [&](const QString& property) {
+        return x11Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+    };
+    const auto panelShown = [&] {
+        const auto panel =
+            x11Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--class"), QStringLiteral("trayer")});
+        return panel && !panel->trimmed().isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xprop(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).has_value(); }, 60000));
     ASSERT_TRUE(startTray());
-    // The program looks for a tray once, at its start: the panel must be up first.
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 60000))
+        << (tray.state() == QProcess::Running ? "the tray host runs but shows no panel" : "the tray host ended");
+    ASSERT_TRUE(startWindowManager());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto panel =
-                x11Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--class"), QStringLiteral("trayer")});
-            return panel && !panel->trimmed().isEmpty();
+            const auto wm = xprop(QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
+            return wm && wm->contains("window id");
         },
-        60000))
-        << (tray.state() == QProcess::Running ? "the tray host runs but shows no panel" : "the tray host ended");
+        60000));
+    // The program looks for a tray once, at its start: the panel must still be up.
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 60000));
 
     // A bus nobody listens on: without it the session bus is started on the display, and a
     // keyring's "new keyring" prompt would cover the picture.
