@@ -282,10 +282,9 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
         ini.setValue(QStringLiteral("server_port"), port);
         ini.setValue(QStringLiteral("vendor_name"), QStringLiteral("Corner Shop"));
     }
-    // One after the other, each once the last is up. The server's socket is there a moment
-    // before it takes clients, and the window manager gives up on a display it cannot open. The
-    // tray panel comes before the window manager, which takes over the windows it finds at its
-    // start; a panel mapped while the window manager is still starting can stay unmapped.
+    // One after the other, each once the last is up. The tray panel comes before the window
+    // manager, which takes over the windows it finds at its start; a panel mapped while the
+    // window manager is still starting can stay unmapped.
     const auto xprop = [&](const QString& property) {
         return x11Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
     };
@@ -295,7 +294,6 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
                                                 QStringLiteral("--class"), QStringLiteral("trayer")});
         return panel && !panel->trimmed().isEmpty();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xprop(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).has_value(); }, 60000));
     ASSERT_TRUE(startTray());
     ASSERT_TRUE(QTest::qWaitFor(panelShown, 60000))
         << (tray.state() == QProcess::Running ? "the tray host runs but shows no panel" : "the tray host ended");
@@ -305,9 +303,10 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
             const auto wm = xprop(QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
             return wm && wm->contains("window id");
         },
-        60000));
+        60000))
+        << "the window manager did not come up";
     // The program looks for a tray once, at its start: the panel must still be up.
-    ASSERT_TRUE(QTest::qWaitFor(panelShown, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 60000)) << "the window manager left the tray panel unmapped";
 
     // A bus nobody listens on: without it the session bus is started on the display, and a
     // keyring's "new keyring" prompt would cover the picture.
@@ -321,7 +320,8 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
 
     // Mapped by the window manager under its title, at its size.
     const QSize mainSize(1280, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindows().contains(mainSize); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindows().contains(mainSize); }, 60000))
+        << "no 1280x720 window shown; the program's windows: " << ::testing::PrintToString(programWindows().size());
 
     // The tray icon sits in the panel: a window of the program among the panel's descendants.
     const auto tree = x11Tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
@@ -351,13 +351,13 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
     const QByteArray body = R"({"api_url":"https://other.example","api_token":"t2"})";
     caller->send("POST /configure HTTP/1.1\r\nHost: x\r\nOrigin: https://shop.example\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs() == 1; }, 60000)) << "dialogs shown: " << dialogs();
     QTest::qWait(500);
     EXPECT_FALSE(captureScreen(QStringLiteral("desktop_consent_dialog")).isNull());
 
     // The page goes away before anyone answers: the dialog closes and nothing changes.
     caller.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs() == 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs() == 0; }, 60000)) << "dialogs shown: " << dialogs();
     EXPECT_TRUE(waitForLine(first, output, "Backend change to https://other.example refused: the caller left"))
         << output.constData();
     EXPECT_EQ(QSettings(config.filePath(QStringLiteral("Korvel/korvel-print.ini")), QSettings::IniFormat)
