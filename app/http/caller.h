@@ -13,8 +13,8 @@ class Caller : public QObject {
 public:
     bool isConnected() const { return connected_; }
 
-    // The connection closed: the client went away, the server dropped it or was stopped.
-    // Emitted once.
+    // Called by the connection when it closes: the client went away, or the server dropped
+    // the connection or was stopped. gone() is emitted the first time only.
     void markGone();
 
 Q_SIGNALS:

@@ -80,6 +80,9 @@ void DesktopShell::initTray_()
         icon = drawnIcon();
     }
     window_->setWindowIcon(icon);
+    // Windows without a parent, the consent dialog among them, show the program's icon too
+    // rather than the window manager's stand-in.
+    QGuiApplication::setWindowIcon(icon);
     if (!options_.trayAvailable) {
         logLine(QStringLiteral("[Tray] No system tray: closing the window minimises it"));
         return;
