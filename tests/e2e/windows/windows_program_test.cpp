@@ -207,18 +207,30 @@ TEST_F(WindowsProgramTest, BackgroundModeAnswersItsCommandsAndStopsAtTheEndOfInp
     EXPECT_TRUE(ended.diagnostics().contains(QStringLiteral("End of input"))) << qPrintable(ended.diagnostics());
 }
 
-// Disabled: under wine, taskkill without /F does not reach the hidden window that takes the
-// close request, so the program keeps running; still to be checked on Windows itself.
-TEST_F(WindowsProgramTest, DISABLED_BackgroundModeStopsOnACloseRequest)
+TEST_F(WindowsProgramTest, BackgroundModeStopsOnACloseRequest)
 {
-    // taskkill without /F asks the program's windows to close, as Windows does at a log-off.
+    // Windows always has a desktop; under wine one display shared by the program and taskkill
+    // is what lets taskkill find the program's windows.
+    Xvfb xvfb;
+    if (!xvfb.start()) {
+        KORVEL_SKIP_WITHOUT_TOOL() << "Xvfb is not available (scripts/install-deps installs it)";
+    }
+    QProcessEnvironment environment = wine.environment();
+    environment.insert(QStringLiteral("DISPLAY"), xvfb.display());
     BackgroundProcess closed;
-    useWindowsProgram(closed);
+    closed.useProgram(WinePrefix::runner(), WinePrefix::leadingArguments() << kExe, wine.settingsFile(), environment);
     closed.start();
     ASSERT_EQ(closed.waitForEvent("serverStatus"), 0) << qPrintable(closed.diagnostics());
-    const ProcessResult kill =
-        wine.run({QStringLiteral("taskkill"), QStringLiteral("/IM"), QStringLiteral("korvel-print.exe")});
-    EXPECT_EQ(kill.exitCode, 0) << kill.output;
+
+    // taskkill without /F asks the program's windows to close, as Windows does at a log-off.
+    QProcess kill;
+    kill.setProcessEnvironment(environment);
+    kill.setProcessChannelMode(QProcess::MergedChannels);
+    kill.start(WinePrefix::runner(), WinePrefix::leadingArguments()
+                                         << QStringLiteral("taskkill") << QStringLiteral("/IM")
+                                         << QStringLiteral("korvel-print.exe"));
+    ASSERT_TRUE(kill.waitForFinished(120000));
+    EXPECT_EQ(kill.exitCode(), 0) << kill.readAll().constData();
     ASSERT_TRUE(closed.waitForExit()) << qPrintable(closed.diagnostics());
     EXPECT_EQ(closed.process().exitCode(), 0);
     EXPECT_TRUE(closed.diagnostics().contains(QStringLiteral("Close requested: stop")))
@@ -323,9 +335,7 @@ TEST_F(WindowsProgramTest, TheInstallerInstallsAndStartsTheProgram)
     EXPECT_NE(version.output.find("Korvel Print 1.0.0+1"), std::string::npos) << version.output;
 }
 
-// Disabled: under wine the silent uninstaller ends with code 0 but removes nothing; still to be
-// found out (and checked on Windows itself).
-TEST_F(WindowsProgramTest, DISABLED_TheUninstallerRemovesTheProgram)
+TEST_F(WindowsProgramTest, TheUninstallerRemovesTheProgram)
 {
     const QString setup = QStringLiteral(KORVEL_WINDOWS_SETUP);
     ASSERT_FALSE(setup.isEmpty()) << "no installer in the Windows build folder";
@@ -333,13 +343,15 @@ TEST_F(WindowsProgramTest, DISABLED_TheUninstallerRemovesTheProgram)
     const QString runKey = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
     const ProcessResult installed = wine.run({setup, QStringLiteral("/S")}, 300);
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/korvel-print.exe")));
 
-    // "_?=" keeps the uninstaller in place, so its end is the removal's end.
-    const QString windowsFolder = WinePrefix::windowsPath(folder);
-    const ProcessResult removed = wine.run({windowsFolder + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S"),
-                                            QStringLiteral("_?=") + windowsFolder});
+    // As the Apps list runs it (its QuietUninstallString): the uninstaller copies itself out of
+    // the folder, starts the copy and ends at once; the copy does the removal.
+    const ProcessResult removed =
+        wine.run({WinePrefix::windowsPath(folder) + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S")});
     ASSERT_EQ(removed.exitCode, 0) << removed.output;
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/korvel-print.exe")));
+    EXPECT_TRUE(QTest::qWaitFor([&folder] { return !QFileInfo::exists(folder); }, 60000))
+        << "still there: " << qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' '));
     const ProcessResult after = wine.run({QStringLiteral("reg"), QStringLiteral("query"), runKey});
     EXPECT_EQ(after.output.find("Korvel Print"), std::string::npos) << after.output;
 }
