@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QResource>
 #include <QTemporaryDir>
 
@@ -37,6 +38,30 @@ QByteArray receiptFontData(ReceiptFace face)
     return face == ReceiptFace::courierPrimeBold ? bold : regular;
 }
 
+namespace {
+
+// Registers a compiled-in face with Qt's font database once, however often it is asked for;
+// gives its families. Needs a QGuiApplication.
+QStringList registeredFamilies(const QString& file)
+{
+    static std::mutex lock;
+    static QHash<QString, QStringList> known;
+    const std::lock_guard guard(lock);
+    const auto found = known.constFind(file);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    initFontResources();
+    const QResource resource(QStringLiteral(":/fonts/") + file);
+    const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    known.insert(file, families);
+    return families;
+}
+
+} // namespace
+
 QStringList receiptFamilies()
 {
     static std::once_flag registered;
@@ -48,10 +73,7 @@ QStringList receiptFamilies()
         const QStringList files =
             QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
         for (const QString& file : files) {
-            const QResource resource(QStringLiteral(":/fonts/") + file);
-            const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
-            for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            for (const QString& family : registeredFamilies(file)) {
                 if (!families.contains(family)) {
                     families.append(family);
                 }
@@ -59,6 +81,13 @@ QStringList receiptFamilies()
         }
     });
     return families;
+}
+
+QString uiFallbackFamily()
+{
+    registeredFamilies(QStringLiteral("NotoSans-Bold.ttf"));
+    const QStringList families = registeredFamilies(QStringLiteral("NotoSans-Regular.ttf"));
+    return families.isEmpty() ? QString() : families.first();
 }
 
 QStringList embeddableFontFiles(bool bold)

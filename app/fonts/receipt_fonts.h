@@ -19,6 +19,10 @@ QByteArray receiptFontData(ReceiptFace face);
 // call (any thread; needs a QGuiApplication).
 QStringList receiptFamilies();
 
+// Noto Sans, regular and bold, registered for the screens to fall back on where the system's own
+// interface face cannot be loaded; its family name.
+QString uiFallbackFamily();
+
 // The same faces, in the same order, as files a PDF writer can embed:
 // copied from the program into a temporary folder on the first call, removed at exit.
 QStringList embeddableFontFiles(bool bold);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/theme.h"
 
+#include "app/fonts/receipt_fonts.h"
 #include "app/screens/icon_view.h"
 
 #include <QApplication>
@@ -33,6 +34,14 @@ void applyLightTheme(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9E, 0x9E, 0x9E));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
     QApplication::setPalette(palette);
+    // The system's interface face first; where it cannot be loaded (a Windows without its font
+    // files, as under wine) text falls back to a sans face of the program's own instead of
+    // whichever face the font database finds first.
+    QFont font = QApplication::font();
+    if (const QString fallback = fonts::uiFallbackFamily(); !fallback.isEmpty()) {
+        font.setFamilies({font.family(), fallback});
+        QApplication::setFont(font);
+    }
     app.setStyleSheet(
         // Every push button is a pill of one height: a style-sheet radius above half the
         // height is dropped, which left the shorter buttons square.
