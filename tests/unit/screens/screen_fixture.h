@@ -102,6 +102,17 @@ private:
 
 // Writes what a widget looks like, for people to look at; a run with QT_SCALE_FACTOR=2 writes
 // the same shots at twice the pixels beside them.
+// Keeps the token in memory but says it is where a desktop keeps it: the screens' pictures are
+// published, and should show what a user of a desktop sees.
+class DesktopKeyringVault : public MemoryTokenVault {
+public:
+    QString placeOf(const QString& stored) const override
+    {
+        return isProtected(stored) ? QStringLiteral("in the desktop keyring (Secret Service)")
+                                   : MemoryTokenVault::placeOf(stored);
+    }
+};
+
 inline void screenshot(QWidget* widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(KORVEL_SCREENSHOT_DIR));
@@ -155,7 +166,7 @@ protected:
         port = setup.port != 0 ? setup.port : freePort();
         const QString path = dir.filePath(QStringLiteral("korvel-print.ini"));
         auto settings = std::make_unique<SettingsService>(
-            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::make_unique<MemoryTokenVault>());
+            [path] { return std::make_unique<IniPreferencesStore>(path); }, std::make_unique<DesktopKeyringVault>());
         run(settings->load());
         run(settings->setPort(port));
         run(settings->setVendorName(setup.vendorName));

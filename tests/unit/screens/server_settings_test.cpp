@@ -226,7 +226,8 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     EXPECT_FALSE(app->manager().isRunning());
     EXPECT_EQ(app->manager().errorMessage(), ServiceManager::notLoggedInMessage());
 
-    EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(), QStringLiteral("Access token kept in memory only"));
+    EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(),
+              QStringLiteral("Access token kept in the desktop keyring (Secret Service)"));
 
     // Logout from the keyboard: the focus must not land in the display name with its text
     // selected, where the next key would overwrite it.
