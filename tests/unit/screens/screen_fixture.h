@@ -100,8 +100,6 @@ private:
     std::shared_ptr<Record> record_;
 };
 
-// Writes what a widget looks like, for people to look at; a run with QT_SCALE_FACTOR=2 writes
-// the same shots at twice the pixels beside them.
 // Keeps the token in memory but says it is where a desktop keeps it: the screens' pictures are
 // published, and should show what a user of a desktop sees.
 class DesktopKeyringVault : public MemoryTokenVault {
@@ -113,6 +111,8 @@ public:
     }
 };
 
+// Writes what a widget looks like, for people to look at; a run with QT_SCALE_FACTOR=2 writes
+// the same shots at twice the pixels beside them.
 inline void screenshot(QWidget* widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(KORVEL_SCREENSHOT_DIR));
