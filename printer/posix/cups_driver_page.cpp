@@ -79,9 +79,10 @@ void convertRow(const std::uint8_t* bgra, int widthPx, bool oneBit, std::vector<
 } // namespace
 
 bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
-                         bool& switchToEscPos, std::string& errorText, int& jobId)
+                         bool& switchToEscPos, std::string& errorText, int& jobId, std::string& resolvedQueue)
 {
     switchToEscPos = false;
+    resolvedQueue.clear();
     jobId = 0;
     CupsError error;
     const std::unique_ptr<cups_dest_t, DestDeleter> dest(OpenCupsQueue(printerName, error));
@@ -89,16 +90,21 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
         errorText = failure("OpenPrinter", error);
         return false;
     }
-    const std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-    if (!info) {
-        errorText = failure("cupsCopyDestInfo", LastCupsError());
-        return false;
-    }
-    // A raw queue claims every format, yet hands the bytes to the printer unchanged.
+    // A raw queue claims every format, yet hands the bytes to the printer unchanged; known from
+    // the queue's own attributes, it costs no further request.
     const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     const bool raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+    std::unique_ptr<cups_dinfo_t, InfoDeleter> info;
+    if (!raw) {
+        info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+        if (!info) {
+            errorText = failure("cupsCopyDestInfo", LastCupsError());
+            return false;
+        }
+    }
     if (raw || !supports(dest.get(), info.get(), "document-format", "image/pwg-raster")) {
         switchToEscPos = true;
+        resolvedQueue = dest->name;
         errorText = "CUPS queue takes no image/pwg-raster: switching to ESC/POS raster";
         return false;
     }
@@ -107,6 +113,7 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
     const int longest = longestCustomLength(dest.get(), info.get());
     if (longest < lengthHundredths) {
         switchToEscPos = true;
+        resolvedQueue = dest->name;
         errorText = "CUPS media length(" + std::to_string(longest) + ") < image length(" +
                     std::to_string(lengthHundredths) + "): switching to ESC/POS raster";
         return false;

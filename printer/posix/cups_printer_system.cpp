@@ -41,13 +41,20 @@ public:
     bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx, int dpi,
                          bool& switchToEscPos, std::string& errorText, int& jobId) override
     {
-        return CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText, jobId);
+        resolved_ = {};
+        const bool printed = CupsPrintDriverPage(printerName, bgra, widthPx, heightPx, dpi, switchToEscPos, errorText,
+                                                 jobId, resolved_.queue);
+        resolved_.requested = printerName;
+        return printed;
     }
 
     bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
                      std::string& errorText, int& jobId) override
     {
-        CupsRawSpooler spooler;
+        // The ESC/POS job follows the driver page's refusal at once: the queue that step looked
+        // up serves, instead of the same requests to the spooler again.
+        CupsRawSpooler spooler(resolved_.requested, resolved_.queue);
+        resolved_ = {};
         const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
         jobId = ok ? spooler.handedOverJob() : 0;
         return ok;
@@ -59,6 +66,14 @@ public:
     }
 
     PrinterState printerState(const std::string& printerName) override { return CupsPrinterState(printerName); }
+
+private:
+    struct Resolved {
+        std::string requested;
+        std::string queue;
+    };
+    // What the last driver-page attempt looked up; calls come one at a time on the printer thread.
+    Resolved resolved_;
 };
 
 } // namespace

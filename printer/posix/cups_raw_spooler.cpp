@@ -3,7 +3,15 @@
 
 #include "cups_queue.h"
 
+#include <utility>
+
 namespace korvel::printer {
+
+CupsRawSpooler::CupsRawSpooler(std::string requestedName, std::string resolvedQueue)
+    : requestedName_(std::move(requestedName))
+    , resolvedQueue_(std::move(resolvedQueue))
+{
+}
 
 CupsRawSpooler::~CupsRawSpooler()
 {
@@ -19,6 +27,10 @@ void CupsRawSpooler::takeCupsError()
 
 bool CupsRawSpooler::open(const std::string& printerName)
 {
+    if (!resolvedQueue_.empty() && printerName == requestedName_) {
+        printerName_ = resolvedQueue_;
+        return true;
+    }
     CupsError error;
     cups_dest_t* dest = OpenCupsQueue(printerName, error);
     if (dest == nullptr) {

@@ -12,6 +12,10 @@ namespace korvel::printer {
 
 class CupsRawSpooler final : public RawSpooler {
 public:
+    CupsRawSpooler() = default;
+    // A queue looked up a moment ago for the same print: open takes it without asking the
+    // spooler again when asked for that printer.
+    CupsRawSpooler(std::string requestedName, std::string resolvedQueue);
     ~CupsRawSpooler() override;
 
     bool open(const std::string& printerName) override;
@@ -27,6 +31,8 @@ public:
 private:
     void takeCupsError();
 
+    std::string requestedName_;
+    std::string resolvedQueue_;
     std::string printerName_;
     int jobId_ = 0;
     int handedOverJob_ = 0;
