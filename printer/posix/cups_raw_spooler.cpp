@@ -6,6 +6,32 @@
 #include <utility>
 
 namespace korvel::printer {
+namespace {
+
+// Create-Job for a queue already looked up. cupsCreateJob would look the queue up again and
+// fetch its whole description first: two more round trips to cupsd before every receipt. On
+// failure cupsLastError holds the spooler's status, as with cupsCreateJob.
+int createJob(const std::string& queue, const std::string& title)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    char uri[HTTP_MAX_URI];
+    const std::string resource = "/printers/" + queue;
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, resource.c_str());
+    int jobId = 0;
+    if (response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) {
+            jobId = ippGetInteger(id, 0);
+        }
+    }
+    ippDelete(response);
+    return jobId;
+}
+
+} // namespace
 
 CupsRawSpooler::CupsRawSpooler(std::string requestedName, std::string resolvedQueue)
     : requestedName_(std::move(requestedName))
@@ -45,7 +71,7 @@ bool CupsRawSpooler::open(const std::string& printerName)
 
 bool CupsRawSpooler::startDoc(const std::string& docName)
 {
-    jobId_ = cupsCreateJob(CUPS_HTTP_DEFAULT, printerName_.c_str(), docName.c_str(), 0, nullptr);
+    jobId_ = createJob(printerName_, docName);
     if (jobId_ == 0) {
         takeCupsError();
         return false;
