@@ -9,6 +9,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
+#include <functional>
 
 namespace korvel {
 namespace {
@@ -38,50 +39,35 @@ class SecretServiceKeyring : public Keyring {
 public:
     QCoro::Task<Result> write(QString secret) override
     {
-        if (!sessionBusReachable()) {
-            co_return noBus_();
-        }
-        auto* job = new QKeychain::WritePasswordJob(kService);
-        job->setKey(kKey);
-        job->setTextData(secret);
-        Result result = co_await run_(job);
-        co_return result;
+        return run_([secret]() -> QKeychain::Job* {
+            auto* job = new QKeychain::WritePasswordJob(kService);
+            job->setTextData(secret);
+            return job;
+        });
     }
 
     QCoro::Task<Result> read() override
     {
-        if (!sessionBusReachable()) {
-            co_return noBus_();
-        }
-        auto* job = new QKeychain::ReadPasswordJob(kService);
-        job->setKey(kKey);
-        Result result = co_await run_(job);
-        co_return result;
+        return run_([]() -> QKeychain::Job* { return new QKeychain::ReadPasswordJob(kService); });
     }
 
     QCoro::Task<Result> remove() override
     {
-        if (!sessionBusReachable()) {
-            co_return noBus_();
-        }
-        auto* job = new QKeychain::DeletePasswordJob(kService);
-        job->setKey(kKey);
-        Result result = co_await run_(job);
-        co_return result;
+        return run_([]() -> QKeychain::Job* { return new QKeychain::DeletePasswordJob(kService); });
     }
 
 private:
-    static Result noBus_()
+    // Makes the job only when there is a session bus to ask, and runs it to its end. A job that
+    // does not finish in time deletes itself whenever it does finish.
+    static QCoro::Task<Result> run_(std::function<QKeychain::Job*()> makeJob)
     {
-        Result result;
-        result.error = QStringLiteral("no D-Bus session bus");
-        return result;
-    }
-
-    // Runs a keychain job to its end. A job that does not finish in time deletes itself
-    // whenever it does finish.
-    static QCoro::Task<Result> run_(QKeychain::Job* job)
-    {
+        if (!sessionBusReachable()) {
+            Result none;
+            none.error = QStringLiteral("no D-Bus session bus");
+            co_return none;
+        }
+        QKeychain::Job* const job = makeJob();
+        job->setKey(kKey);
         job->setAutoDelete(false);
         job->start();
         const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kJobDeadline);
