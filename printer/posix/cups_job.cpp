@@ -77,11 +77,7 @@ int integer(ipp_t* response, const char* name)
 
 IppPtr request(ipp_op_t op, const char* uriName, const std::string& resource, const char* const* attributes, int count)
 {
-    ipp_t* req = ippNewRequest(op);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource.c_str());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* req = NewSchedulerRequest(op, uriName, resource);
     ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count, nullptr, attributes);
     IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/"));
     if (response && ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {

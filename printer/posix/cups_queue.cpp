@@ -43,4 +43,14 @@ cups_dest_t* OpenCupsQueue(const std::string& printerName, CupsError& error)
     return dest;
 }
 
+ipp_t* NewSchedulerRequest(ipp_op_t op, const char* uriName, const std::string& resource)
+{
+    ipp_t* request = ippNewRequest(op);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
 } // namespace korvel::printer

@@ -21,4 +21,8 @@ CupsError LastCupsError();
 // the receipt would never come out while the caller heard "printed".
 cups_dest_t* OpenCupsQueue(const std::string& printerName, CupsError& error);
 
+// A new request to the local scheduler about one of its objects: uriName ("printer-uri",
+// "job-uri") names resource ("/printers/<queue>", "/jobs/<id>"), on behalf of this user.
+ipp_t* NewSchedulerRequest(ipp_op_t op, const char* uriName, const std::string& resource);
+
 } // namespace korvel::printer

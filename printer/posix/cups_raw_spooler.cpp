@@ -13,12 +13,8 @@ namespace {
 // failure cupsLastError holds the spooler's status, as with cupsCreateJob.
 int createJob(const std::string& queue, const std::string& title)
 {
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    char uri[HTTP_MAX_URI];
     const std::string resource = "/printers/" + queue;
-    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = NewSchedulerRequest(IPP_OP_CREATE_JOB, "printer-uri", resource);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, resource.c_str());
     int jobId = 0;
