@@ -128,34 +128,32 @@ protected:
     // A tray host on the private display; false when none is installed.
     bool startTray()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("trayer"));
-        if (program.isEmpty()) {
-            return false;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-        tray.setProcessEnvironment(env);
-        tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tray.start(program, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                             QStringLiteral("right")});
-        return tray.waitForStarted(5000);
+        return startOnDisplay(
+            tray, QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right")});
     }
 
     // A window manager on the private display, so windows get frames and titles as on a
     // desktop; false when none is installed.
     bool startWindowManager()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        return startOnDisplay(windowManager, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    }
+
+    // Starts a desktop program on the private display, its settings in the test's own folder.
+    bool startOnDisplay(QProcess& process, const QString& name, const QStringList& arguments)
+    {
+        const QString program = QStandardPaths::findExecutable(name);
         if (program.isEmpty()) {
             return false;
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), xvfb.display());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        windowManager.setProcessEnvironment(env);
-        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        windowManager.start(program, {QStringLiteral("--sm-disable")});
-        return windowManager.waitForStarted(5000);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        return process.waitForStarted(5000);
     }
 
     // What an X tool printed when run on the private display; nullopt when it is missing or
