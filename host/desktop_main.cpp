@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/desktop_main.h"
 
+#include "app/app.h"
 #include "app/base/log.h"
 #include "app/screens/desktop_shell.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
+#include "app/update/update_service.h"
 #include "host/gui_platform.h"
-#include "host/headless_main.h"
 #include "host/process_setup.h"
 #include "host/wiring.h"
 #include "printer/printer_channel.h"
@@ -35,14 +36,20 @@ void waitForTray(std::chrono::milliseconds atMost)
     }
 }
 
+VelmoraApp::Dependencies appDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
+{
+    const PrinterPlatform printers = osPrinterBridge(channel);
+    VelmoraApp::Dependencies deps;
+    deps.service = serviceDependencies(printers);
+    deps.printers = PrinterAccess::of(printers);
+    deps.makeUpdateOffer = updateServiceMaker();
+    return deps;
+}
+
 } // namespace
 
 int runDesktop(int argc, char** argv, bool hidden)
 {
-    if (!displayReachable()) {
-        logLine(QStringLiteral("[Window] No display: running the print service without a window"));
-        return runHeadless(argc, argv);
-    }
     const win32::ComApartment com;
 
     chooseGuiPlatform(true);
@@ -72,7 +79,7 @@ int runDesktop(int argc, char** argv, bool hidden)
     if (hidden) {
         waitForTray(std::chrono::seconds(10));
     }
-    VelmoraApp::Dependencies dependencies = defaultAppDependencies(printerChannel);
+    VelmoraApp::Dependencies dependencies = appDependencies(printerChannel);
     DesktopShell shell(std::make_unique<SettingsService>(), std::move(dependencies), DesktopShell::Options{});
     win32::followSystemTheme(*shell.window());
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] {

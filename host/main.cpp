@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/base/log.h"
 #include "app/base/memory.h"
 #include "host/background_main.h"
 #include "host/command_line.h"
-#include "host/desktop_main.h"
+#include "host/gui_platform.h"
 #include "host/headless_main.h"
 #include "host/process_setup.h"
 #include "host/render_command.h"
+#include "host/window_start.h"
 
 #include <QStringList>
 
@@ -42,5 +44,9 @@ int main(int argc, char** argv)
     case korvel::CommandLine::Mode::Run:
         break;
     }
-    return korvel::runDesktop(argc, argv, commandLine.hidden);
+    if (!korvel::displayReachable()) {
+        korvel::logLine(QStringLiteral("[Window] No display: running the print service without a window"));
+        return korvel::runHeadless(argc, argv);
+    }
+    return korvel::startWindow(argc, argv, commandLine.hidden);
 }

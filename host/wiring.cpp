@@ -4,7 +4,6 @@
 #include "app/platform/os_printer_host.h"
 #include "app/platform/printer_platform.h"
 #include "app/services/billing_api_service.h"
-#include "app/update/update_service.h"
 #include "printer/printer_channel.h"
 
 namespace korvel {
@@ -15,16 +14,18 @@ std::unique_ptr<InvoiceSource> billingBackend(QString baseUrl, QString token)
     return std::make_unique<BillingApiService>(std::move(baseUrl), std::move(token));
 }
 
-PrinterPlatform osPrinterBridge(const std::shared_ptr<printer::PrinterChannel>& channel)
-{
-    return PrinterPlatform(std::make_shared<OsPrinterHost>(channel));
-}
-
 PrintOrchestrator::InvoicePrinter invoicePrinter(PrinterPlatform printers)
 {
     return [printers](QString printerName, InvoiceData invoice, int paperWidthMm) {
         return printers.printInvoice(std::move(printerName), std::move(invoice), paperWidthMm);
     };
+}
+
+} // namespace
+
+PrinterPlatform osPrinterBridge(const std::shared_ptr<printer::PrinterChannel>& channel)
+{
+    return PrinterPlatform(std::make_shared<OsPrinterHost>(channel));
 }
 
 ServiceManager::Dependencies serviceDependencies(const PrinterPlatform& printers)
@@ -34,8 +35,6 @@ ServiceManager::Dependencies serviceDependencies(const PrinterPlatform& printers
     deps.printInvoice = invoicePrinter(printers);
     return deps;
 }
-
-} // namespace
 
 ServiceManager::Dependencies defaultServiceDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
 {
@@ -47,16 +46,6 @@ BackgroundService::Dependencies defaultBackgroundDependencies(const std::shared_
     BackgroundService::Dependencies deps;
     deps.makeApiClient = &billingBackend;
     deps.printInvoice = invoicePrinter(osPrinterBridge(channel));
-    return deps;
-}
-
-VelmoraApp::Dependencies defaultAppDependencies(const std::shared_ptr<printer::PrinterChannel>& channel)
-{
-    const PrinterPlatform printers = osPrinterBridge(channel);
-    VelmoraApp::Dependencies deps;
-    deps.service = serviceDependencies(printers);
-    deps.printers = PrinterAccess::of(printers);
-    deps.makeUpdateOffer = updateServiceMaker();
     return deps;
 }
 

@@ -7,6 +7,7 @@ include(GNUInstallDirs)
 if(UNIX AND NOT APPLE)
   # Debian's hardening: the dynamic relocations resolved at start and then made read-only.
   target_link_options(korvel-print PRIVATE -Wl,-z,relro -Wl,-z,now)
+  target_link_options(korvel-print-window PRIVATE -Wl,-z,relro -Wl,-z,now)
   set(KORVEL_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvel-print")
   set(linux ${CMAKE_CURRENT_LIST_DIR}/linux)
   # The unit names the installed program, so it is made when installing, for the prefix in
@@ -45,7 +46,10 @@ if(UNIX AND NOT APPLE)
     list(APPEND gzipped ${CMAKE_BINARY_DIR}/packaging/${to})
   endforeach()
   add_custom_target(korvel_package_docs ALL DEPENDS ${gzipped})
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-print.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The window program, started by korvel-print, is described on its page.
+  file(CREATE_LINK korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz ${linux}/copyright DESTINATION ${KORVEL_DOC_DIR})
   install(FILES ${linux}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME korvel-print)
 endif()

@@ -2,6 +2,7 @@
 #include "app/update/update_service.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/data_files.h"
 #include "app/base/log.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/theme.h"
@@ -65,7 +66,7 @@ UpdateEnvironment UpdateEnvironment::system()
     UpdateEnvironment env;
     env.running = runningVersion();
     env.tempDir = QDir::tempPath();
-    env.executablePath = QCoreApplication::applicationFilePath();
+    env.executablePath = programFilePath();
     env.processId = QCoreApplication::applicationPid();
     env.startInstaller = startInstallerDetached;
     env.endProcess = endApplication;

@@ -26,14 +26,29 @@ QString runToEnd(const QStringList& arguments, int* exitCode)
 
 // Starts the program as a shop does, but with the settings under configHome, offscreen and
 // without a session bus: it reads nothing of the machine's own settings or keyring.
-void startWithPrivateConfig(QProcess& process, const QString& configHome)
+void startWithPrivateConfig(QProcess& process, const QString& configHome, const QStringList& arguments = {},
+                            const QString& program = QStringLiteral(KORVEL_PRINT_EXE))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORVEL_PRINT_EXE), {});
+    process.start(program, arguments);
+}
+
+void writeSettings(const QString& configHome, quint16 port, const QString& token)
+{
+    QSettings ini(configHome + QStringLiteral("/Korvel/korvel-print.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
+    ini.setValue(QStringLiteral("api_token"), token);
+    ini.setValue(QStringLiteral("server_port"), port);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 TEST(Executable, VersionAndHelp)
@@ -52,12 +67,7 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
 {
     QTemporaryDir config;
     const quint16 port = freePort();
-    {
-        QSettings ini(config.filePath(QStringLiteral("Korvel/korvel-print.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
-        ini.setValue(QStringLiteral("api_token"), QStringLiteral("clear-text-from-old-version"));
-        ini.setValue(QStringLiteral("server_port"), port);
-    }
+    writeSettings(config.path(), port, QStringLiteral("clear-text-from-old-version"));
     QProcess process;
     startWithPrivateConfig(process, config.path());
     ASSERT_TRUE(process.waitForStarted());
@@ -85,16 +95,7 @@ TEST(Executable, ALoginSurvivesRestartsWithoutASecretService)
     const quint16 port = freePort();
     const QString iniPath = config.filePath(QStringLiteral("Korvel/korvel-print.ini"));
     const QString tokenPath = config.filePath(QStringLiteral("Korvel/korvel-print.token"));
-    {
-        QSettings ini(iniPath, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
-        ini.setValue(QStringLiteral("api_token"), QStringLiteral("token-of-an-old-version"));
-        ini.setValue(QStringLiteral("server_port"), port);
-    }
-    const auto readFile = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-    };
+    writeSettings(config.path(), port, QStringLiteral("token-of-an-old-version"));
     // The service only listens while a vendor is logged in: a /health answer says the token
     // was found.
     const auto runOnce = [&](const std::function<void()>& whileRunning) {
@@ -124,6 +125,51 @@ TEST(Executable, ALoginSurvivesRestartsWithoutASecretService)
     EXPECT_EQ(readFile(tokenPath), QByteArray("token-from-configure"));
     runOnce([] {});
     EXPECT_FALSE(readFile(iniPath).contains("token-"));
+}
+
+// The service runs all day, so it must not carry the window's libraries; the window program
+// takes over the process the user started (the same process id) when there is a display.
+TEST(Executable, TheServiceRunsWithoutTheWindowsLibraries)
+{
+    const struct {
+        const char* mode;
+        QStringList arguments;
+        const char* program;
+        bool widgets;
+    } cases[] = {
+        {"background", {QStringLiteral("--background")}, "korvel-print", false},
+        {"window", {}, "korvel-print-window", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir config;
+        const quint16 port = freePort();
+        writeSettings(config.path(), port, QStringLiteral("a-token"));
+        QProcess process;
+        startWithPrivateConfig(process, config.path(), c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return request(port, "GET", "/health", {}, {}).has_value(); }, 15000));
+        const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
+        EXPECT_EQ(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget(),
+                  QFileInfo(QStringLiteral(KORVEL_PRINT_EXE)).dir().filePath(QString::fromUtf8(c.program)));
+        EXPECT_EQ(readFile(proc + QStringLiteral("maps")).contains("libQt6Widgets"), c.widgets);
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+}
+
+TEST(Executable, SaysSoWhenTheWindowProgramIsMissing)
+{
+    QTemporaryDir folder;
+    const QString alone = folder.filePath(QStringLiteral("korvel-print"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_PRINT_EXE), alone));
+    QProcess process;
+    startWithPrivateConfig(process, folder.path(), {}, alone);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray expected =
+        "Could not start the window program " + folder.filePath(QStringLiteral("korvel-print-window")).toUtf8();
+    EXPECT_TRUE(process.readAllStandardOutput().contains(expected));
 }
 
 } // namespace
