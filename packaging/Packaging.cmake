@@ -47,6 +47,7 @@ if(UNIX AND NOT APPLE)
   endforeach()
   add_custom_target(korvel_package_docs ALL DEPENDS ${gzipped})
   # The window program, started by korvel-print, is described on its page.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
   file(CREATE_LINK korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
