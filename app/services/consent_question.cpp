@@ -82,11 +82,9 @@ QCoro::Task<bool> BackendConsent::ask(QString origin, QString newUrl, std::share
     }
     timer.start(timeout_);
 
+    // A caller that left or a timeout while the asker waited has withdrawn the question.
     bool allowed = co_await asker(*question);
     timer.stop();
-    if (caller && !caller->isConnected()) {
-        question->withdraw(ConsentQuestion::Withdrawal::callerLeft);
-    }
     if (question->isWithdrawn()) {
         logLine(QStringLiteral("[Consent] Backend change to %1 refused: %2")
                     .arg(question->newUrl(), withdrawalText(question->withdrawal())));
