@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/json_line_channel.h"
 
+#include "app/base/json_read.h"
 #include "app/base/log.h"
 
 #include <QCoreApplication>
@@ -145,7 +146,7 @@ void JsonLineChannel::handleLine_(QByteArray line)
     }
     Json message;
     try {
-        message = Json::parse(line.constData(), line.constData() + line.size());
+        message = parseJson(std::string_view(line.constData(), static_cast<size_t>(line.size())));
     } catch (const std::exception& e) {
         logLine(kTag + QStringLiteral("Ignored a line that is not JSON: ") + QString::fromUtf8(e.what()));
         return;

@@ -2,6 +2,7 @@
 #include "host/render_command.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/json_read.h"
 #include "app/base/strings.h"
 #include "app/models/invoice_data.h"
 #include "app/platform/raster.h"
@@ -113,7 +114,7 @@ std::optional<RenderError> readInvoice(const RenderOptions& options, InvoiceData
     const QByteArray bytes = file.readAll();
     Json json;
     try {
-        json = Json::parse(bytes.constBegin(), bytes.constEnd());
+        json = parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const Json::parse_error& e) {
         return RenderError{2, options.input + QStringLiteral(": not JSON (syntax error at byte %1)").arg(e.byte)};
     }

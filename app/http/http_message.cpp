@@ -2,6 +2,7 @@
 #include "app/http/http_message.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/json_read.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -63,7 +64,7 @@ Json Request::jsonObject() const
     // Plain UTF-8 goes to the JSON reader untouched, so that it reports malformed bytes itself.
     const QByteArray charset = charsetOf(header("Content-Type").value_or(QByteArray())).toLower();
     const QByteArray utf8 = (charset.isEmpty() || charset == "utf-8" || charset == "utf8") ? body : bodyText().toUtf8();
-    Json value = Json::parse(utf8.constBegin(), utf8.constEnd());
+    Json value = parseJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     if (!value.is_object()) {
         throw AppException(QStringLiteral("Request body must be a JSON object"));
     }

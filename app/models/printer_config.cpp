@@ -2,6 +2,7 @@
 #include "app/models/printer_config.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/json_read.h"
 
 namespace korvel {
 
@@ -73,7 +74,7 @@ std::optional<PrinterConfig> PrinterConfig::tryParse(const std::optional<QString
         return std::nullopt;
     }
     try {
-        return fromJson(Json::parse(ss(*text)));
+        return fromJson(parseJson(ss(*text)));
     } catch (const std::exception&) {
         return std::nullopt;
     }

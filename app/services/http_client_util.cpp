@@ -2,6 +2,7 @@
 #include "app/services/http_client_util.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/json_read.h"
 #include "app/models/parse_errors.h"
 
 #include <QCoreApplication>
@@ -160,7 +161,7 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
 Json parseJsonText(const QString& text)
 {
     try {
-        return Json::parse(ss(text));
+        return parseJson(ss(text));
     } catch (const Json::parse_error& e) {
         throw FormatError(std::string("Format error: the reply is not JSON (") + e.what() + ")");
     }

@@ -147,6 +147,39 @@ TEST_F(BackgroundPrintTest, HttpPrintOfAMissingRecordFailsAtTheFetch)
     }
 }
 
+TEST_F(BackgroundPrintTest, DocumentsNestedTooDeepAreRefusedAndTheServiceGoesOn)
+{
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    // From a web page (text/plain needs no preflight), inside a member and as the whole body.
+    for (const QByteArray& body : {QByteArray(R"({"type":)") + deep + R"(,"id":1})", deep}) {
+        const auto reply = request(port, "POST", "/print", body, {"Content-Type: text/plain"});
+        ASSERT_TRUE(reply) << qPrintable(bg.diagnostics());
+        EXPECT_EQ(reply->status, 500);
+    }
+    // On standard input: one diagnostic, nothing else.
+    bg.sendLine(QByteArray(R"({"command":"printJob","data":)") + deep + "}");
+    // From the backend: the job fails with a format error.
+    backend.setReply("GET", "/api/invoices/9100",
+                     FakeReply::json(200, R"({"invoice_number":"X","items":)" + deep + "}"));
+    size_t from = bg.events().size();
+    bg.sendCommand("printJob", {{"type", "invoice"}, {"id", 9100}});
+    std::vector<Json> events = jobEvents(from);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["status"], "failed");
+    EXPECT_NE(events.back()["error"].get<std::string>().find("nested deeper than 64 levels"), std::string::npos)
+        << events.back().dump();
+    EXPECT_EQ(bg.diagnosticCount(QStringLiteral("[Background] Ignored a line that is not JSON")), 1)
+        << qPrintable(bg.diagnostics());
+
+    // Still the same process, still printing.
+    from = bg.events().size();
+    bg.sendCommand("printJob", {{"type", "order"}, {"id", "57"}});
+    events = jobEvents(from);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["status"], "done") << events.back().dump();
+    EXPECT_EQ(bg.process().state(), QProcess::Running);
+}
+
 class PaperlessPrinterTest : public BackgroundPrintTest {
 protected:
     PaperlessPrinterTest() { printerQueue = QStringLiteral("no-paper"); }

@@ -119,8 +119,10 @@ TEST_F(RenderCommandTest, BadInputOrArgumentsGiveOneLineAndExitCodeTwo)
     const QString text = write("text.json", "\"INV-7\"");
     const QString wrongItems = write("items.json", R"({"items": {"name": "x"}})");
     const QString good = write("good.json", kInvoice);
+    const QString deep = write("deep.json", QByteArray(100000, '[') + QByteArray(100000, ']'));
     const std::pair<QStringList, const char*> cases[] = {
         {{notJson}, "bad.json: not JSON"},
+        {{deep}, "deep.json: not JSON (syntax error at byte 65)"},
         {{array}, "array.json: not a JSON object but array"},
         {{text}, "text.json: not a JSON object but string"},
         {{wrongItems}, "items.json: "},
