@@ -16,6 +16,7 @@
 int main(int argc, char** argv)
 {
     korvel::shareOneHeap();
+    korvel::keepMemoryPrivate();
     // Before anything is written, so every mode's output reaches the console it was started from.
     korvel::win32::attachConsole();
     QStringList arguments;

@@ -6,6 +6,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace korvel {
 
@@ -17,6 +20,13 @@ void shareOneHeap()
     // for good. The threads that allocate here are few and mostly waiting, so sharing costs
     // next to nothing.
     mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void keepMemoryPrivate()
+{
+#if defined(__linux__)
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
 }
 

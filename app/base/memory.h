@@ -12,6 +12,11 @@ namespace korvel {
 // Called first thing in main, before any thread starts.
 void shareOneHeap();
 
+// The process holds the vendor's token: no core file is written when it crashes, and other
+// processes of the same user cannot attach a debugger or read its memory. Called first thing in
+// main. Does nothing where the system has no such switch.
+void keepMemoryPrivate();
+
 // Gives the heap's free pages back to the system. Does nothing where the allocator has no
 // such call.
 void releaseFreeMemory();

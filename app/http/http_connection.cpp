@@ -98,6 +98,7 @@ Connection::Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, L
         }
     });
     connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead_);
+    connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten_);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         close_();
         deleteLater();
@@ -140,9 +141,24 @@ void Connection::restartIdleTimer_()
     idleTimer_.start(limits_.idleTimeout);
 }
 
+bool Connection::outputFull_() const
+{
+    return socket_ && socket_->bytesToWrite() > limits_.maxPendingOutputBytes;
+}
+
+void Connection::onBytesWritten_()
+{
+    // A client that stopped taking its replies was not read from; now it may go on.
+    if (!outputFull_()) {
+        onReadyRead_();
+    }
+}
+
 void Connection::onReadyRead_()
 {
-    if (busy_ || closing_ || !socket_) {
+    // A client that pipelines requests but does not read the replies is left unread: its bytes
+    // wait in the socket buffer and TCP holds it back, instead of its replies piling up here.
+    if (busy_ || closing_ || !socket_ || outputFull_()) {
         return;
     }
     input_ += socket_->readAll();
@@ -152,7 +168,7 @@ void Connection::onReadyRead_()
 
 void Connection::processInput_()
 {
-    while (!busy_ && !closing_ && !input_.isEmpty()) {
+    while (!busy_ && !closing_ && !input_.isEmpty() && !outputFull_()) {
         beast::error_code ec;
         const std::size_t used =
             parser_->parser.put(boost::asio::const_buffer(input_.constData(), static_cast<size_t>(input_.size())), ec);
@@ -233,10 +249,7 @@ QCoro::Task<void> Connection::serve_(Request request, bool keepAlive, bool head)
     write_(std::move(response), keepAlive, head);
     if (!closing_) {
         restartIdleTimer_();
-        if (socket_) {
-            input_ += socket_->readAll();
-        }
-        processInput_();
+        onReadyRead_();
     }
 }
 

@@ -23,6 +23,9 @@ struct Limits {
     std::chrono::milliseconds idleTimeout{30'000};
     // Open connections per listener; past it the connection idle longest makes room.
     int maxConnections = 64;
+    // Replies written but not yet taken by the client; past it the connection reads no more
+    // requests until the client catches up.
+    qint64 maxPendingOutputBytes = 64 * 1024;
 };
 
 // What the owner of a listener decides; the transport only parses, limits and writes.
@@ -57,6 +60,8 @@ private:
     struct Parser;
 
     void onReadyRead_();
+    void onBytesWritten_();
+    bool outputFull_() const;
     void processInput_();
     void sendContinueIfExpected_();
     void rejectAndClose_(int status, const QString& message);

@@ -181,13 +181,30 @@ QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetw
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(network->sendCustomRequest(request, verb, body));
     bool timedOut = false;
+    bool tooLarge = false;
     QTimer deadlineTimer;
     deadlineTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a 15 s limit would end at about 14.3 s.
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
     QNetworkReply* const raw = reply.get();
     QObject::connect(&deadlineTimer, &QTimer::timeout, raw, [&timedOut, raw] {
         timedOut = true;
         raw->abort();
     });
+    // The reply is kept whole in memory until it is parsed: one larger than any record stops
+    // at the announced length or as soon as it grows past it. The connections die with this
+    // frame, so the flags they set are never touched after it.
+    QObject frame;
+    const auto refuseIfTooLarge = [&tooLarge, raw] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (raw->bytesAvailable() > kMaxReplyBytes ||
+            (announced.isValid() && announced.toLongLong() > kMaxReplyBytes)) {
+            tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &frame, refuseIfTooLarge);
+    QObject::connect(raw, &QNetworkReply::readyRead, &frame, refuseIfTooLarge);
     deadlineTimer.start(deadline);
     // Awaited as a signal: QCoro's header-only parts are all this program needs, which keeps
     // the Windows build free of QCoro's compiled libraries.
@@ -198,6 +215,9 @@ QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetw
 
     if (timedOut) {
         throw AppException(QStringLiteral("Timed out after %1 s: %2").arg(secondsText(deadline), what));
+    }
+    if (tooLarge) {
+        throw AppException(QStringLiteral("Reply larger than %1 MB: %2").arg(kMaxReplyBytes / (1024 * 1024)).arg(what));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error())) {

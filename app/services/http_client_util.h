@@ -49,12 +49,16 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 // Throws FormatError when the text is not JSON.
 Json parseJsonText(const QString& text);
 
+// No record, login or version reply comes near this; a larger reply is refused.
+inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+
 // Sends one request and waits for the whole exchange (connection, headers and body) for at
 // most `deadline`; past it the request is aborted and AppException("Timed out ...") is thrown.
 // A deadline rather than QNetworkRequest's transfer time-out, which a server that trickles
 // bytes keeps resetting. Transport failures and URLs without http(s) scheme or host throw
 // AppException; headers are never part of a message, so the token cannot leak through one.
-// Redirects are followed within the same origin only.
+// Redirects are followed within the same origin only. A reply body over kMaxReplyBytes throws
+// AppException("Reply larger than 8 MB: ...").
 QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
                                            QByteArray body, std::chrono::milliseconds deadline);
 

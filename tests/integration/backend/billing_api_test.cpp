@@ -8,6 +8,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -187,12 +188,39 @@ TEST_F(BillingApiTest, AnOkBodyThatIsNotARecordFails)
     EXPECT_THROW(run(api.fetchOrder(58)), TypeError); // vendor is a string
 }
 
+TEST_F(BillingApiTest, ARecordNestedTooDeepFailsWithAFormatError)
+{
+    // 100,000 levels inside a record that is otherwise fine: refused before any value is built.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    backend.setReply("GET", "/api/invoices/9100",
+                     FakeReply::json(200, R"({"invoice_number":"INV-9100","items":)" + deep + "}"));
+    EXPECT_THROW(fetchInvoice(9100), FormatError);
+    EXPECT_TRUE(thrownText([&] { fetchInvoice(9100); }).contains(u"nested deeper than 64 levels"));
+    EXPECT_EQ(fetchInvoice(1001).number, u"INV-1001"); // and the next fetch works
+}
+
+TEST_F(BillingApiTest, AReplyLargerThanAnyRecordIsRefused)
+{
+    backend.setReply("GET", "/api/invoices/9101", FakeReply::json(200, test::paddedJson("big", 9 * 1024 * 1024)));
+    const QString text = failureOf(9101);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Exception: Reply larger than 8 MB: GET "))) << text.toStdString();
+    // Just under the limit is still a record.
+    backend.setReply(
+        "GET", "/api/invoices/9102",
+        FakeReply::json(200, R"({"invoice_number":"INV-9102","notes":")" + QByteArray(7 * 1024 * 1024, 'x') + R"("})"));
+    EXPECT_EQ(fetchInvoice(9102).number, u"INV-9102");
+}
+
 TEST_F(BillingApiTest, ABackendSlowerThanTheDeadlineFailsWithATimeOut)
 {
     FakeReply slow = FakeReply::json(200, R"({"invoice_number":"late"})");
     slow.delay = 5s;
     backend.setReply("GET", "/api/invoices/3004", slow);
+    QElapsedTimer elapsed;
+    elapsed.start();
     const QString text = failureOf(3004, 300ms);
+    // Never before the limit: a coarse timer would end a 15 s limit at about 14.3 s.
+    EXPECT_GE(elapsed.elapsed(), 300);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Exception: Timed out after 0.3 s: GET "))) << text.toStdString();
     ASSERT_EQ(log.lines().size(), 1); // no status and no body were seen
 }
