@@ -111,7 +111,9 @@ TEST_F(BillingApiTest, LogsTheRequestTheStatusAndTheBodyButNeverTheToken)
     ASSERT_EQ(log.lines().size(), 3);
     EXPECT_EQ(log.lines()[0], QStringLiteral("[BillingAPI] GET ") + url(QStringLiteral("/api/invoices/1001")));
     EXPECT_EQ(log.lines()[1], u"[BillingAPI] Response: 200");
-    EXPECT_TRUE(log.lines()[2].startsWith(QStringLiteral("[BillingAPI] Body (first 500): {\n        \"id\": 1001")));
+    // The body's line breaks are escaped: the log stays one line per entry.
+    EXPECT_TRUE(log.lines()[2].startsWith(QStringLiteral("[BillingAPI] Body (first 500): {\\n        \"id\": 1001")))
+        << log.lines()[2].toStdString();
     EXPECT_FALSE(log.joined().contains(QString::fromUtf8(kToken)));
     EXPECT_FALSE(log.joined().contains(QStringLiteral("Authorization"), Qt::CaseInsensitive));
 }
