@@ -32,6 +32,11 @@ bool Server::isListening() const
     return listener_ && listener_->isListening();
 }
 
+quint16 Server::serverPort() const
+{
+    return listener_ ? listener_->serverPort() : 0;
+}
+
 QString Server::errorString() const
 {
     return errorString_;

@@ -25,6 +25,8 @@ public:
     // False with errorString() set when the address cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
     bool isListening() const;
+    // The port actually bound: the one asked for, or the system's pick when that was 0.
+    quint16 serverPort() const;
     QString errorString() const;
     // Closes the listener and drops open connections; requests in flight are abandoned.
     void close();

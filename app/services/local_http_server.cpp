@@ -2,9 +2,12 @@
 #include "app/services/local_http_server.h"
 
 #include "app/base/detached.h"
+#include "korvel/version.h"
 
 #include <QHostAddress>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace korvel {
 
@@ -48,6 +51,11 @@ LocalHttpServer::LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits 
 }
 
 LocalHttpServer::~LocalHttpServer() = default;
+
+qint64 LocalHttpServer::port() const
+{
+    return isListening() ? listener_->serverPort() : port_;
+}
 
 bool LocalHttpServer::isListening() const
 {
@@ -139,7 +147,7 @@ QCoro::Task<Response> LocalHttpServer::health_(Request)
     body["status"] = "ok";
     body["service"] = "velmora";
     body["version"] = "1.0.0";
-    body["platform"] = "windows";
+    body["platform"] = kPlatform;
     body["printer_configured"] = callbacks_.isPrinterConfigured ? callbacks_.isPrinterConfigured() : false;
     co_return Response::json(body);
 }
@@ -148,8 +156,8 @@ QCoro::Task<Response> LocalHttpServer::status_(Request)
 {
     Json body = Json::object();
     body["status"] = "running";
-    body["port"] = port_;
-    body["platform"] = "windows";
+    body["port"] = port();
+    body["platform"] = kPlatform;
     co_return Response::json(body);
 }
 
@@ -199,6 +207,11 @@ QCoro::Task<Response> LocalHttpServer::configure_(Request request)
     }
     if (url.isEmpty() || token.isEmpty()) {
         co_return errorReply(400, QStringLiteral("Missing api_url or api_token"));
+    }
+    // A line break or other control character cannot travel in an Authorization header: stored,
+    // it would fail every later job.
+    if (std::any_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
+        co_return errorReply(400, QStringLiteral("Invalid api_token"));
     }
     const QString origin = QString::fromUtf8(request.header("Origin").value_or(QByteArray()));
     // Copy the callback: the server may be stopped and deleted while it runs.

@@ -41,7 +41,10 @@ public:
     LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits limits = {}, QObject* parent = nullptr);
     ~LocalHttpServer() override;
 
-    qint64 port() const { return port_; }
+    // The port served on once listening (the system's pick for a configured 0), else the one
+    // configured.
+    qint64 port() const;
+    qint64 configuredPort() const { return port_; }
     bool isListening() const;
 
     // Listens on 0.0.0.0:port; throws with the socket's error text when it cannot.

@@ -31,6 +31,11 @@ std::optional<QString> IniPreferencesStore::getText(const QString& key) const
     if (!value.isValid()) {
         return std::nullopt;
     }
+    // A value written by hand with commas and no quotes reads as a list; its text is kept, so
+    // that whoever reads it can say what is wrong with it rather than find nothing.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(u',');
+    }
     return value.toString();
 }
 
@@ -50,33 +55,41 @@ std::optional<qint64> IniPreferencesStore::getInt(const QString& key) const
 
 void IniPreferencesStore::setText(const QString& key, const QString& value)
 {
+    const QVariant before = settings_->value(key);
     settings_->setValue(key, value);
-    sync_();
+    commit_(key, before);
 }
 
 void IniPreferencesStore::setInt(const QString& key, qint64 value)
 {
+    const QVariant before = settings_->value(key);
     settings_->setValue(key, value);
-    sync_();
+    commit_(key, before);
 }
 
 void IniPreferencesStore::remove(const QString& key)
 {
+    const QVariant before = settings_->value(key);
     settings_->remove(key);
-    sync_();
+    commit_(key, before);
 }
 
-void IniPreferencesStore::sync_()
+void IniPreferencesStore::commit_(const QString& key, const QVariant& before)
 {
     settings_->sync();
-    switch (settings_->status()) {
-    case QSettings::NoError:
+    const QSettings::Status status = settings_->status();
+    if (status == QSettings::NoError) {
         return;
-    case QSettings::AccessError:
-        throw AppException(QStringLiteral("Could not write settings file %1").arg(settings_->fileName()));
-    case QSettings::FormatError:
-        throw AppException(QStringLiteral("Settings file %1 is malformed").arg(settings_->fileName()));
     }
+    if (before.isValid()) {
+        settings_->setValue(key, before);
+    } else {
+        settings_->remove(key);
+    }
+    if (status == QSettings::AccessError) {
+        throw AppException(QStringLiteral("Could not write settings file %1").arg(settings_->fileName()));
+    }
+    throw AppException(QStringLiteral("Settings file %1 is malformed").arg(settings_->fileName()));
 }
 
 } // namespace korvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -40,7 +41,10 @@ public:
     void remove(const QString& key) override;
 
 private:
-    void sync_();
+    // Writes the change through; when the file cannot take it, the key is put back as it was
+    // (also in QSettings' own cache, which would otherwise serve the unwritten value and write
+    // it with the next change) and the failure is thrown.
+    void commit_(const QString& key, const QVariant& before);
 
     std::unique_ptr<QSettings> settings_;
 };

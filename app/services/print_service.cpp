@@ -67,8 +67,11 @@ QCoro::Task<PrintService::StartResult> PrintService::start()
     if (!self) {
         co_return StartResult{StartResult::State::failed, port, stoppedError().message()};
     }
+    if (result.state == StartResult::State::running && server) {
+        result.port = server->port(); // the system's pick when the setting is 0
+    }
     if (result.state == StartResult::State::running) {
-        logLine(hooks_.logTag + QStringLiteral("Listening on 0.0.0.0:%1").arg(port));
+        logLine(hooks_.logTag + QStringLiteral("Listening on 0.0.0.0:%1").arg(result.port));
     } else {
         logLine(hooks_.logTag + QStringLiteral("Start failed: ") + result.error);
     }

@@ -72,6 +72,12 @@ QCoro::Task<void> ServiceManager::initialize()
     co_await startWindowsServer_();
 }
 
+qint64 ServiceManager::port() const
+{
+    const LocalHttpServer* server = service_->server();
+    return isRunning_ && server && server->isListening() ? server->port() : settings_.port();
+}
+
 QCoro::Task<void> ServiceManager::restartService()
 {
     co_await startWindowsServer_();
@@ -80,7 +86,7 @@ QCoro::Task<void> ServiceManager::restartService()
 QCoro::Task<void> ServiceManager::onSettingsChanged()
 {
     const LocalHttpServer* server = service_->server();
-    const bool restart = server && server->port() != settings_.port();
+    const bool restart = server && server->configuredPort() != settings_.port();
     service_->rebuildOrchestrator();
     if (restart) {
         co_await startWindowsServer_();

@@ -48,8 +48,9 @@ public:
     const std::optional<QString>& localIp() const { return localIp_; }
     const PrintJobPtr& lastJob() const { return lastJob_; }
     qint64 printCount() const { return printCount_; }
-    // The configured port, which may differ from the running server's until it restarts.
-    qint64 port() const { return settings_.port(); }
+    // The port served on while running (the system's pick for a configured 0), else the
+    // configured one, which may differ from the running server's until it restarts.
+    qint64 port() const;
     LocalHttpServer* server() const { return service_->server(); }
 
     void setOnOpenSettings(std::function<QCoro::Task<void>()> callback) { onOpenSettings_ = std::move(callback); }

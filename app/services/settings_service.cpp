@@ -8,6 +8,8 @@
 
 #include <QCoroSignal>
 
+#include <exception>
+
 namespace korvel {
 
 namespace keys = settings_keys;
@@ -70,6 +72,11 @@ QCoro::Task<void> SettingsService::load()
     const std::optional<QString> printerText = store.getText(keys::printerConfig);
     printer_ = PrinterConfig::tryParse(printerText);
     bool readCleanly = !printerText || printerText->isEmpty() || printer_.has_value();
+    if (!readCleanly) {
+        logLine(QStringLiteral("[Settings] The stored printer_config is not a printer the program can read, so no "
+                               "printer is chosen until one is saved in Printer Settings: ") +
+                printerText->left(200));
+    }
     try {
         loginStartChosen_ = store.getInt(keys::loginStartChosen).value_or(0) != 0;
     } catch (const std::exception&) {
@@ -97,10 +104,10 @@ QCoro::Task<void> SettingsService::waitUntilLoaded()
     }
 }
 
-QCoro::Task<void> SettingsService::writeToken_()
+QCoro::Task<void> SettingsService::writeToken_(QString token)
 {
     PreferencesStore& store = store_();
-    if (apiToken_.isEmpty()) {
+    if (token.isEmpty()) {
         // An empty token is no secret; nothing is left behind in the vault either.
         co_await vault_->erase();
         store.setText(keys::apiToken, QString());
@@ -108,7 +115,7 @@ QCoro::Task<void> SettingsService::writeToken_()
     } else {
         // A token the vault could not keep throws here, before the settings file changes: the
         // token stored before stays, and the caller hears why.
-        const QString stored = co_await vault_->protect(apiToken_);
+        const QString stored = co_await vault_->protect(token);
         store.setText(keys::apiToken, stored);
         storedToken_ = stored;
     }
@@ -121,7 +128,7 @@ QCoro::Task<void> SettingsService::upgradeLegacyToken_()
     }
     // The clear text is replaced only by a marker whose token was written and read back.
     try {
-        co_await writeToken_();
+        co_await writeToken_(apiToken_);
         logLine(QStringLiteral("[Settings] The access token from an earlier version is now kept ") + tokenPlace());
     } catch (const std::exception& e) {
         logLine(QStringLiteral("[Settings] The access token stays in clear text for now: ") + errorText(e));
@@ -130,50 +137,78 @@ QCoro::Task<void> SettingsService::upgradeLegacyToken_()
 
 QCoro::Task<void> SettingsService::setApiSettings(QString url, QString token)
 {
-    apiUrl_ = normalizeUrl(url);
-    apiToken_ = token.trimmed();
-    store_().setText(keys::apiUrl, apiUrl_);
-    co_await writeToken_();
+    // The backend and its token change together, on disk and in memory, or not at all: a
+    // settings file that cannot be written must not leave the new ones in use until a restart.
+    const QString newUrl = normalizeUrl(url);
+    const QString newToken = token.trimmed();
+    PreferencesStore& store = store_();
+    const std::optional<QString> urlBefore = store.getText(keys::apiUrl);
+    store.setText(keys::apiUrl, newUrl);
+    std::exception_ptr failure;
+    try {
+        co_await writeToken_(newToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            if (urlBefore) {
+                store.setText(keys::apiUrl, *urlBefore);
+            } else {
+                store.remove(keys::apiUrl);
+            }
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("[Settings] The backend address could not be put back: ") + errorText(e));
+        }
+        std::rethrow_exception(failure);
+    }
+    apiUrl_ = newUrl;
+    apiToken_ = newToken;
     notify_();
 }
 
 QCoro::Task<void> SettingsService::saveLoginResult(QString url, QString token, QString businessName, QString email)
 {
-    apiUrl_ = normalizeUrl(url);
-    apiToken_ = token.trimmed();
-    vendorEmail_ = email.trimmed();
-    if (vendorName_.isEmpty()) {
-        vendorName_ = businessName.trimmed();
+    // Written first, taken into use after: a failed write leaves the settings in memory as they
+    // were. Each setter below does the same.
+    const QString newUrl = normalizeUrl(url);
+    const QString newToken = token.trimmed();
+    const QString newEmail = email.trimmed();
+    const QString newName = vendorName_.isEmpty() ? businessName.trimmed() : vendorName_;
+    store_().setText(keys::apiUrl, newUrl);
+    co_await writeToken_(newToken);
+    store_().setText(keys::vendorEmail, newEmail);
+    if (!newName.isEmpty()) {
+        store_().setText(keys::vendorName, newName);
     }
-    store_().setText(keys::apiUrl, apiUrl_);
-    co_await writeToken_();
-    store_().setText(keys::vendorEmail, vendorEmail_);
-    if (!vendorName_.isEmpty()) {
-        store_().setText(keys::vendorName, vendorName_);
-    }
+    apiUrl_ = newUrl;
+    apiToken_ = newToken;
+    vendorEmail_ = newEmail;
+    vendorName_ = newName;
     notify_();
 }
 
 QCoro::Task<void> SettingsService::setPrinter(PrinterConfig printer)
 {
+    store_().setText(keys::printerConfig, printer.toJsonString());
     printer_ = std::move(printer);
-    store_().setText(keys::printerConfig, printer_->toJsonString());
     co_await upgradeLegacyToken_();
     notify_();
 }
 
 QCoro::Task<void> SettingsService::setPort(qint64 port)
 {
+    store_().setInt(keys::serverPort, port);
     port_ = port;
-    store_().setInt(keys::serverPort, port_);
     co_await upgradeLegacyToken_();
     notify_();
 }
 
 QCoro::Task<void> SettingsService::setVendorName(QString name)
 {
-    vendorName_ = name.trimmed();
-    store_().setText(keys::vendorName, vendorName_);
+    const QString trimmed = name.trimmed();
+    store_().setText(keys::vendorName, trimmed);
+    vendorName_ = trimmed;
     co_await upgradeLegacyToken_();
     notify_();
 }

@@ -71,7 +71,9 @@ Q_SIGNALS:
 
 private:
     PreferencesStore& store_();
-    QCoro::Task<void> writeToken_();
+    // Stores `token` (through the vault) and remembers what was stored; apiToken_ is the
+    // caller's to set once every write has succeeded.
+    QCoro::Task<void> writeToken_(QString token);
     QCoro::Task<void> upgradeLegacyToken_();
     void notify_() { Q_EMIT changed(); }
 

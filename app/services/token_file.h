@@ -26,6 +26,10 @@ public:
     std::optional<QString> read() const;
     // Ignores a file that is already gone; throws when one is left behind.
     void remove() const;
+    // Deletes the half-written files a write cut short by a crash or kill -9 left beside the
+    // token (each may hold an earlier token). Files younger than a minute may belong to a
+    // write in progress in another process and stay. Called by read() and write().
+    void removeLeftovers() const;
 
 private:
     QString path_;

@@ -4,6 +4,7 @@
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -62,8 +63,28 @@ QString TokenFile::defaultPath()
            QStringLiteral("/Korvel/korvel-print.token");
 }
 
+void TokenFile::removeLeftovers() const
+{
+    const QFileInfo token(path_);
+    // mkstemp's names: the token's name, a dot and six characters.
+    const QString pattern = token.fileName() + QStringLiteral(".??????");
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList leftovers =
+        QDir(token.absolutePath()).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& leftover : leftovers) {
+        if (leftover.isSymLink() || leftover.lastModified().toUTC() > settled) {
+            continue;
+        }
+        if (::unlink(QFile::encodeName(leftover.absoluteFilePath()).constData()) != 0 && errno != ENOENT) {
+            logLine(QStringLiteral("[Settings] Could not remove the leftover token file %1: %2")
+                        .arg(leftover.absoluteFilePath(), systemError(errno)));
+        }
+    }
+}
+
 void TokenFile::write(const QString& token) const
 {
+    removeLeftovers();
     const QString dir = QFileInfo(path_).absolutePath();
     if (!QFileInfo::exists(dir)) {
         if (!QDir().mkpath(dir)) {
@@ -91,6 +112,7 @@ void TokenFile::write(const QString& token) const
 
 std::optional<QString> TokenFile::read() const
 {
+    removeLeftovers();
     Descriptor file{::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
     if (file.fd < 0) {
         if (errno == ENOENT) {

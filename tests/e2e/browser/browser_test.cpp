@@ -104,7 +104,7 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
     EXPECT_EQ(
         Json::parse(health.value("body", "{}")),
         Json::parse(
-            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":true})"));
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"linux","printer_configured":true})"));
     expectCorsHeaders(health["headers"]);
 
     const Json& print = fetches["POST /print"];

@@ -89,7 +89,21 @@ TEST_F(BackgroundProcessTest, UpdateSettingsMovesTheServerToTheStoredPort)
     const auto status = request(newPort, "GET", "/status");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->body.toStdString(),
-              Json({{"status", "running"}, {"port", newPort}, {"platform", "windows"}}).dump());
+              Json({{"status", "running"}, {"port", newPort}, {"platform", "linux"}}).dump());
+}
+
+TEST_F(BackgroundProcessTest, PortZeroReportsThePortTheSystemPicked)
+{
+    bg.setLoggedIn(QStringLiteral("http://127.0.0.1:9"), QString::fromLatin1(kToken), 0);
+    bg.start();
+    ASSERT_EQ(bg.waitForEvent("serverStatus"), 0) << qPrintable(bg.diagnostics());
+    const Json& data = bg.events().at(0)["data"];
+    ASSERT_TRUE(data.value("running", false)) << data.dump();
+    const int bound = data.value("port", 0);
+    ASSERT_GT(bound, 0) << data.dump();
+    const auto status = request(static_cast<quint16>(bound), "GET", "/status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(Json::parse(status->body.toStdString())["port"], bound);
 }
 
 TEST_F(BackgroundProcessTest, SighupRestartsWithTheStoredSettings)

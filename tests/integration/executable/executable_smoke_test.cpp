@@ -77,7 +77,7 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
         << process.readAllStandardOutput().constData();
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, QByteArray(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":)"
-                                       R"("windows","printer_configured":false})"));
+                                       R"("linux","printer_configured":false})"));
     EXPECT_EQ(health->header("Access-Control-Allow-Origin"), QByteArray("*"));
     EXPECT_EQ(health->header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
     EXPECT_EQ(health->header("Access-Control-Allow-Headers"), QByteArray("Content-Type, Authorization"));

@@ -39,14 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
             "/health",
             {},
             200,
-            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"linux","printer_configured":false})"},
         RouteCase{
             "health_query_ignored",
             "GET",
             "/health?x=1",
             {},
             200,
-            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"windows","printer_configured":false})"},
+            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"linux","printer_configured":false})"},
         RouteCase{"open_settings",
                   "GET",
                   "/open-settings",
@@ -71,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"success":false,"error":"Missing api_url or api_token"})"},
         RouteCase{"configure_ok", "POST", "/configure", R"({"api_url":"http://b","api_token":"  "})", 200,
                   R"({"success":true,"message":"Settings updated"})"},
+        RouteCase{"configure_token_with_line_break", "POST", "/configure",
+                  R"({"api_url":"http://b","api_token":"abc\r\nX-Evil: 1"})", 400,
+                  R"({"success":false,"error":"Invalid api_token"})"},
+        RouteCase{"configure_token_with_nul", "POST", "/configure", R"({"api_url":"http://b","api_token":"a\u0000b"})",
+                  400, R"({"success":false,"error":"Invalid api_token"})"},
+        RouteCase{"configure_token_with_del", "POST", "/configure", R"({"api_url":"http://b","api_token":"a\u007fb"})",
+                  400, R"({"success":false,"error":"Invalid api_token"})"},
         RouteCase{"options_any_path", "OPTIONS", "/anything/at/all", {}, 200, ""},
         RouteCase{"post_health", "POST", "/health", {}, 404, "Route not found"},
         RouteCase{"get_print", "GET", "/print", {}, 404, "Route not found"},
@@ -82,7 +89,7 @@ TEST_F(LocalHttpServerTest, StatusReportsTheListeningPort)
     const auto response = request(port, "GET", "/status");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body,
-              QByteArray(R"({"status":"running","port":)") + QByteArray::number(port) + R"(,"platform":"windows"})");
+              QByteArray(R"({"status":"running","port":)") + QByteArray::number(port) + R"(,"platform":"linux"})");
     EXPECT_EQ(response->header("Content-Type"), QByteArray("application/json"));
 }
 

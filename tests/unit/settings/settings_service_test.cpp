@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/app_exception.h"
+#include "app/base/log.h"
 #include "app/services/settings_keys.h"
 #include "app/services/settings_service.h"
 #include "korvel/version.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace korvel {
@@ -356,9 +358,108 @@ TEST_F(SettingsServiceTest, AFailingWriteReachesTheCallerWithoutNotifying)
     SettingsService settings([] { return std::make_unique<FailingStore>(); }, std::make_unique<MemoryTokenVault>());
     run(settings.load());
     QSignalSpy changed(&settings, &SettingsService::changed);
+    const qint64 portBefore = settings.port();
     EXPECT_THROW(run(settings.setPort(9100)), AppException);
-    EXPECT_EQ(settings.port(), 9100); // the field was changed before the write
+    EXPECT_THROW(run(settings.setVendorName(QStringLiteral("New name"))), AppException);
+    EXPECT_THROW(run(settings.setPrinter(PrinterConfig{QStringLiteral("P"), QStringLiteral("A"),
+                                                       PrinterType::windowsPrinter, PaperWidth::mm58})),
+                 AppException);
+    // What could not be written is not in use either.
+    EXPECT_EQ(settings.port(), portBefore);
+    EXPECT_TRUE(settings.vendorName().isEmpty());
+    EXPECT_FALSE(settings.printer());
     EXPECT_EQ(changed.count(), 0);
+}
+
+// In memory, with writes to one key failing, as a full disk would fail the second of two.
+class OneKeyFailingStore : public PreferencesStore {
+public:
+    explicit OneKeyFailingStore(QString failingKey)
+        : failingKey_(std::move(failingKey))
+    {
+    }
+    std::optional<QString> getText(const QString& key) const override
+    {
+        const auto it = values_.find(key);
+        return it == values_.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    std::optional<qint64> getInt(const QString&) const override { return std::nullopt; }
+    void setText(const QString& key, const QString& value) override
+    {
+        failFor(key);
+        values_[key] = value;
+    }
+    void setInt(const QString& key, qint64) override { failFor(key); }
+    void remove(const QString& key) override
+    {
+        failFor(key);
+        values_.erase(key);
+    }
+    void failFor(const QString& key) const
+    {
+        if (key == failingKey_) {
+            throw AppException(QStringLiteral("disk full"));
+        }
+    }
+    std::map<QString, QString>& values() { return values_; }
+
+private:
+    QString failingKey_;
+    std::map<QString, QString> values_;
+};
+
+TEST_F(SettingsServiceTest, ABackendWhoseTokenCannotBeWrittenIsNeitherInUseNorHalfStored)
+{
+    OneKeyFailingStore* store = nullptr;
+    SettingsService settings(
+        [&store] {
+            auto made = std::make_unique<OneKeyFailingStore>(keys::apiToken);
+            made->values()[keys::apiUrl] = QStringLiteral("https://old.example");
+            store = made.get();
+            return made;
+        },
+        std::make_unique<MemoryTokenVault>());
+    run(settings.load());
+    EXPECT_THROW(run(settings.setApiSettings(QStringLiteral("https://new.example"), QStringLiteral("new-token"))),
+                 AppException);
+    EXPECT_EQ(settings.apiUrl(), QStringLiteral("https://old.example"));
+    EXPECT_TRUE(settings.apiToken().isEmpty());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getText(keys::apiUrl), QStringLiteral("https://old.example"));
+}
+
+TEST(IniPreferencesStore, AWriteTheFileCannotTakeIsNotServedFromMemory)
+{
+    // Not even root may create files here.
+    IniPreferencesStore store(QStringLiteral("/proc/korvel-print-test.ini"));
+    EXPECT_THROW(store.setText(keys::apiUrl, QStringLiteral("https://new.example")), AppException);
+    EXPECT_EQ(store.getText(keys::apiUrl), std::nullopt);
+    EXPECT_THROW(store.setInt(keys::serverPort, 9100), AppException);
+    EXPECT_EQ(store.getInt(keys::serverPort), std::nullopt);
+}
+
+TEST_F(SettingsServiceTest, APrinterConfigWrittenByHandWithoutQuotesIsReportedAndTheWriterQuotes)
+{
+    {
+        QFile file(iniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nprinter_config={\"name\":\"Counter\",\"address\":\"counter\"}\n");
+    }
+    std::vector<QString> lines;
+    setLogSink([](const QString& line, void* sink) { static_cast<std::vector<QString>*>(sink)->push_back(line); },
+               &lines);
+    const auto settings = open();
+    setLogSink(nullptr, nullptr);
+    EXPECT_FALSE(settings->printer());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[Settings] The stored printer_config is not a printer")))
+        << lines[0].toStdString();
+
+    const PrinterConfig counter{QStringLiteral("Counter, front"), QStringLiteral("counter"),
+                                PrinterType::windowsPrinter, PaperWidth::mm58};
+    run(settings->setPrinter(counter));
+    EXPECT_TRUE(fileBytes().contains("printer_config=\"{")) << fileBytes().constData();
+    EXPECT_EQ(open()->printer(), counter);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/services/keyring_token_vault.h"
 #include "tests/support/run_task.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -149,6 +150,29 @@ TEST_F(KeyringTokenVaultTest, AFileOthersCouldReadIsMadePrivateWhenRead)
     ASSERT_TRUE(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     EXPECT_EQ(file.read(), QStringLiteral("tok-3"));
     EXPECT_EQ(fileMode(), 0600u);
+}
+
+TEST_F(KeyringTokenVaultTest, HalfWrittenTokenFilesOfAnEarlierRunAreRemovedAndRecentOnesKept)
+{
+    TokenFile file(filePath());
+    file.write(QStringLiteral("tok-4"));
+    const auto place = [&](const char* suffix, int ageSeconds) {
+        const QString path = filePath() + QString::fromLatin1(suffix);
+        QFile leftover(path);
+        EXPECT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("old-token");
+        leftover.flush(); // before the time is set, or the write would move it again
+        leftover.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString killed = place(".a1B2c3", 3600);
+    const QString inProgress = place(".Zz9Yy8", 0); // another process may be writing it now
+    const QString unrelated = place(".bak", 3600);  // not a name mkstemp gives
+    EXPECT_EQ(file.read(), QStringLiteral("tok-4"));
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(inProgress));
+    EXPECT_TRUE(QFile::exists(unrelated));
+    EXPECT_TRUE(QFile::exists(filePath()));
 }
 
 TEST_F(KeyringTokenVaultTest, KeyringValuesFollowOtherProcessesAndOutagesKeepWhatThisRunKnew)
