@@ -3,11 +3,11 @@
 #include "app/base/memory.h"
 #include "host/background_main.h"
 #include "host/command_line.h"
+#include "host/desktop_main.h"
 #include "host/gui_platform.h"
 #include "host/headless_main.h"
 #include "host/process_setup.h"
 #include "host/render_command.h"
-#include "host/window_start.h"
 
 #include <QStringList>
 
@@ -49,5 +49,5 @@ int main(int argc, char** argv)
         korvel::logLine(QStringLiteral("[Window] No display: running the print service without a window"));
         return korvel::runHeadless(argc, argv);
     }
-    return korvel::startWindow(argc, argv, commandLine.hidden);
+    return korvel::runDesktop(argc, argv, commandLine.hidden);
 }

@@ -7,7 +7,6 @@ include(GNUInstallDirs)
 if(UNIX AND NOT APPLE)
   # Debian's hardening: the dynamic relocations resolved at start and then made read-only.
   target_link_options(korvel-print PRIVATE -Wl,-z,relro -Wl,-z,now)
-  target_link_options(korvel-print-window PRIVATE -Wl,-z,relro -Wl,-z,now)
   set(KORVEL_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvel-print")
   set(linux ${CMAKE_CURRENT_LIST_DIR}/linux)
   # The unit names the installed program, so it is made when installing, for the prefix in
@@ -46,11 +45,7 @@ if(UNIX AND NOT APPLE)
     list(APPEND gzipped ${CMAKE_BINARY_DIR}/packaging/${to})
   endforeach()
   add_custom_target(korvel_package_docs ALL DEPENDS ${gzipped})
-  # The window program, started by korvel-print, is described on its page.
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-  file(CREATE_LINK korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz SYMBOLIC)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-print.1.gz ${CMAKE_BINARY_DIR}/packaging/korvel-print-window.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-print.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz ${linux}/copyright DESTINATION ${KORVEL_DOC_DIR})
   install(FILES ${linux}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME korvel-print)
 endif()

@@ -27,18 +27,4 @@ QString dataFilePath(const QString& relativePath)
     return dataFilePath(QCoreApplication::applicationDirPath(), QStringLiteral(KORVEL_DATA_DIR_FROM_BIN), relativePath);
 }
 
-QString programFilePath(const QString& runningProgram)
-{
-    const QFileInfo running(runningProgram);
-    if (running.fileName() != QLatin1String("korvel-print-window")) {
-        return runningProgram;
-    }
-    return running.dir().filePath(QStringLiteral("korvel-print"));
-}
-
-QString programFilePath()
-{
-    return programFilePath(QCoreApplication::applicationFilePath());
-}
-
 } // namespace korvel

@@ -15,12 +15,4 @@ QString dataFilePath(const QString& relativePath);
 // relative to it ("" when the data files lie beside the executable).
 QString dataFilePath(const QString& executableDir, const QString& dataDirFromBin, const QString& relativePath);
 
-// The program a user starts, korvel-print: what a login entry and the updater's restart name.
-// On Linux the window runs as the program korvel-print-window beside it, which answers with the
-// korvel-print in its own folder.
-QString programFilePath();
-
-// The same for the program at runningProgram.
-QString programFilePath(const QString& runningProgram);
-
 } // namespace korvel

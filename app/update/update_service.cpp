@@ -2,7 +2,6 @@
 #include "app/update/update_service.h"
 
 #include "app/base/app_exception.h"
-#include "app/base/data_files.h"
 #include "app/base/log.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/theme.h"
@@ -66,7 +65,7 @@ UpdateEnvironment UpdateEnvironment::system()
     UpdateEnvironment env;
     env.running = runningVersion();
     env.tempDir = QDir::tempPath();
-    env.executablePath = programFilePath();
+    env.executablePath = QCoreApplication::applicationFilePath();
     env.processId = QCoreApplication::applicationPid();
     env.startInstaller = startInstallerDetached;
     env.endProcess = endApplication;

@@ -24,17 +24,23 @@ QString runToEnd(const QStringList& arguments, int* exitCode)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Starts the program as a shop does, but with the settings under configHome, offscreen and
-// without a session bus: it reads nothing of the machine's own settings or keyring.
+// Starts the program as a shop does, but with the settings under configHome, offscreen (or
+// where no display can be reached at all) and without a session bus: it reads nothing of the
+// machine's own settings or keyring.
 void startWithPrivateConfig(QProcess& process, const QString& configHome, const QStringList& arguments = {},
-                            const QString& program = QStringLiteral(KORVEL_PRINT_EXE))
+                            bool display = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process.setProcessEnvironment(env);
-    process.start(program, arguments);
+    process.start(QStringLiteral(KORVEL_PRINT_EXE), arguments);
 }
 
 void writeSettings(const QString& configHome, quint16 port, const QString& token)
@@ -127,18 +133,19 @@ TEST(Executable, ALoginSurvivesRestartsWithoutASecretService)
     EXPECT_FALSE(readFile(iniPath).contains("token-"));
 }
 
-// The service runs all day, so it must not carry the window's libraries; the window program
-// takes over the process the user started (the same process id) when there is a display.
-TEST(Executable, TheServiceRunsWithoutTheWindowsLibraries)
+// Every mode is the one program the user started, in the same process: the service without a
+// window (asked for, or where no display can be reached), the window, and rendering to a file.
+TEST(Executable, OneProgramRunsEveryMode)
 {
     const struct {
         const char* mode;
         QStringList arguments;
-        const char* program;
-        bool widgets;
+        bool display;
+        const char* saysOnStart; // on standard output
     } cases[] = {
-        {"background", {QStringLiteral("--background")}, "korvel-print", false},
-        {"window", {}, "korvel-print-window", true},
+        {"background", {QStringLiteral("--background")}, true, R"({"event":"serverStatus")"},
+        {"window", {}, true, "[Window] Shown"},
+        {"no display", {}, false, "[Window] No display: running the print service without a window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -146,30 +153,28 @@ TEST(Executable, TheServiceRunsWithoutTheWindowsLibraries)
         const quint16 port = freePort();
         writeSettings(config.path(), port, QStringLiteral("a-token"));
         QProcess process;
-        startWithPrivateConfig(process, config.path(), c.arguments);
+        startWithPrivateConfig(process, config.path(), c.arguments, c.display);
         ASSERT_TRUE(process.waitForStarted());
         EXPECT_TRUE(QTest::qWaitFor([&] { return request(port, "GET", "/health", {}, {}).has_value(); }, 15000));
-        const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
-        EXPECT_EQ(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget(),
-                  QFileInfo(QStringLiteral(KORVEL_PRINT_EXE)).dir().filePath(QString::fromUtf8(c.program)));
-        EXPECT_EQ(readFile(proc + QStringLiteral("maps")).contains("libQt6Widgets"), c.widgets);
+        // The name the kernel knows the process by: the program started, not another it became.
+        EXPECT_EQ(readFile(QStringLiteral("/proc/%1/comm").arg(process.processId())), QByteArray("korvel-print\n"));
+        QByteArray output;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (output += process.readAllStandardOutput()).contains(c.saysOnStart); }, 10000))
+            << output.constData();
         process.terminate();
-        process.waitForFinished(5000);
+        EXPECT_TRUE(process.waitForFinished(5000));
     }
-}
 
-TEST(Executable, SaysSoWhenTheWindowProgramIsMissing)
-{
     QTemporaryDir folder;
-    const QString alone = folder.filePath(QStringLiteral("korvel-print"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_PRINT_EXE), alone));
-    QProcess process;
-    startWithPrivateConfig(process, folder.path(), {}, alone);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 1);
-    const QByteArray expected =
-        "Could not start the window program " + folder.filePath(QStringLiteral("korvel-print-window")).toUtf8();
-    EXPECT_TRUE(process.readAllStandardOutput().contains(expected));
+    const QString png = folder.filePath(QStringLiteral("test-page.png"));
+    QProcess render;
+    startWithPrivateConfig(render, folder.path(),
+                           {QStringLiteral("render"), QStringLiteral("--test-page"), QStringLiteral("--png"), png},
+                           false);
+    ASSERT_TRUE(render.waitForFinished(20000));
+    EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().constData();
+    EXPECT_TRUE(readFile(png).startsWith("\x89PNG"));
 }
 
 } // namespace

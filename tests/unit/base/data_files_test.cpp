@@ -60,24 +60,5 @@ TEST(DataFiles, BesideTheExecutableWhenThatIsTheDataFolder)
     EXPECT_EQ(dataFilePath(root.path(), QString(), missing), root.filePath(missing));
 }
 
-// The login entry and the updater's restart must name the program a user starts, also when the
-// window program asks.
-TEST(DataFiles, TheProgramAUserStarts)
-{
-    const struct {
-        const char* running;
-        const char* expected;
-    } cases[] = {
-        {"/usr/bin/korvel-print", "/usr/bin/korvel-print"},
-        {"/usr/bin/korvel-print-window", "/usr/bin/korvel-print"},
-        {"/home/shop/korvel/korvel-print-window", "/home/shop/korvel/korvel-print"},
-        {"C:/Program Files/Korvel Print/korvel-print.exe", "C:/Program Files/Korvel Print/korvel-print.exe"},
-        {"/opt/other/korvel-print-window-old", "/opt/other/korvel-print-window-old"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(programFilePath(QString::fromUtf8(c.running)), QString::fromUtf8(c.expected)) << c.running;
-    }
-}
-
 } // namespace
 } // namespace korvel
