@@ -6,9 +6,9 @@
 #include "app/screens/desktop_shell.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
-#include "app/update/update_service.h"
 #include "host/gui_platform.h"
 #include "host/process_setup.h"
+#include "host/window_updates.h"
 #include "host/wiring.h"
 #include "printer/printer_channel.h"
 
@@ -42,7 +42,7 @@ VelmoraApp::Dependencies appDependencies(const std::shared_ptr<printer::PrinterC
     VelmoraApp::Dependencies deps;
     deps.service = serviceDependencies(printers);
     deps.printers = PrinterAccess::of(printers);
-    deps.makeUpdateOffer = updateServiceMaker();
+    deps.makeUpdateOffer = windowUpdates();
     return deps;
 }
 

@@ -14,8 +14,8 @@ class PrinterChannel;
 namespace korvel {
 
 // The real parts the program runs with, wired in one place: the billing backend's client and
-// the printer bridge on the host's own printer channel (the window adds the update service to
-// them in desktop_main.cpp). Each builds one bridge, which every part that prints shares, so
+// the printer bridge on the host's own printer channel (the window adds its updates,
+// window_updates.h). Each builds one bridge, which every part that prints shares, so
 // all prints of the process take turns at the one printer: a mode calls one of these, once.
 // The mode's main owns the channel and keeps it until what these return is gone. Tests hand
 // the same Dependencies fakes instead.

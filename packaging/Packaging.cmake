@@ -80,12 +80,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://korvel.invalid/print")
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${KORVEL_BUILD_NUMBER}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the program links (Qt, QCoro, QtKeychain, libcups, libharu, libzip) are found
-# by dpkg-shlibdeps. The update script unpacks the new version with unzip. A local spooler and
-# a Secret Service for the token are run-time companions the linker cannot see; without a
-# keyring the token is kept in a file only the user can read.
+# The libraries the program links (Qt, QCoro, QtKeychain, libcups, libharu) are found by
+# dpkg-shlibdeps. A build that updates itself unpacks the new version with unzip; the Debian
+# package is built without (its updates come through apt). A local spooler and a Secret Service
+# for the token are run-time companions the linker cannot see; without a keyring the token is
+# kept in a file only the user can read.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "unzip")
+if(KORVEL_SELF_UPDATE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "unzip")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, gnome-keyring | libkf5wallet-bin")
 
 include(CPack)

@@ -168,11 +168,13 @@ QCoro::Task<void> HomeScreen::checkForUpdate_(QPointer<HomeScreen> self)
     if (!self) {
         co_return;
     }
-    if (!self->ctx_.settings.isApiConfigured()) {
+    std::unique_ptr<UpdateOffer> offer = self->ctx_.makeUpdateOffer(self->ctx_.settings);
+    self->updateNotice_ = offer->notice();
+    if (!self->updateNotice_.isEmpty() || !self->ctx_.settings.isApiConfigured()) {
+        self->rebuild_();
         Q_EMIT self->updateCheckEnded();
         co_return;
     }
-    std::unique_ptr<UpdateOffer> offer = self->ctx_.makeUpdateOffer(self->ctx_.settings);
     std::optional<OfferedUpdate> found;
     try {
         std::optional<OfferedUpdate> result = co_await offer->checkForUpdate();
@@ -189,7 +191,18 @@ QCoro::Task<void> HomeScreen::checkForUpdate_(QPointer<HomeScreen> self)
     }
     self->update_ = *found;
     self->rebuild_();
-    co_await offer->showUpdateDialog(self.data(), *found);
+    const std::optional<QString> failure = co_await offer->showUpdateDialog(self.data(), *found);
+    showUpdateFailure_(self, failure);
+}
+
+void HomeScreen::showUpdateFailure_(const QPointer<HomeScreen>& self, const std::optional<QString>& failure)
+{
+    if (!self || !failure) {
+        return;
+    }
+    self->ctx_.messages.showMessage(*failure, std::chrono::seconds(5), theme::red);
+    self->update_.reset();
+    self->rebuild_();
 }
 
 QCoro::Task<void> HomeScreen::openSettingsHandler_(QPointer<HomeScreen> self)
@@ -228,7 +241,8 @@ void HomeScreen::startUpdate_()
     std::shared_ptr<UpdateOffer> offer = ctx_.makeUpdateOffer(ctx_.settings);
     auto install = [](std::shared_ptr<UpdateOffer> offer, QPointer<HomeScreen> self,
                       OfferedUpdate update) -> QCoro::Task<void> {
-        co_await offer->downloadAndInstall(self.data(), std::move(update));
+        const std::optional<QString> failure = co_await offer->downloadAndInstall(self.data(), std::move(update));
+        showUpdateFailure_(self, failure);
     };
     detach(install(std::move(offer), this, *update_), QStringLiteral("The update"));
 }
@@ -236,9 +250,11 @@ void HomeScreen::startUpdate_()
 void HomeScreen::rebuild_()
 {
     body_->setCurrentWidget(ctx_.settings.apiToken().isEmpty() ? static_cast<QWidget*>(setup_) : body_->widget(1));
-    banner_->setVisible(update_.has_value());
+    banner_->setVisible(update_.has_value() || !updateNotice_.isEmpty());
     if (update_) {
         banner_->setUpdate(*update_);
+    } else if (!updateNotice_.isEmpty()) {
+        banner_->setNotice(updateNotice_);
     }
     status_->refresh();
     printer_->refresh();

@@ -70,12 +70,16 @@ private:
     static QCoro::Task<void> checkPrinter_(QPointer<HomeScreen> self);
     void dismissBanner_();
     void startUpdate_();
+    // Shows a failed installation's message; what failed is no longer offered.
+    static void showUpdateFailure_(const QPointer<HomeScreen>& self, const std::optional<QString>& failure);
     // Opens a settings route; when it closes, the service picks up what changed.
     void openRoute_(const QString& route);
     void rebuild_();
 
     ScreenContext ctx_;
     std::optional<OfferedUpdate> update_;
+    // Said where the banner goes by a build that does not update itself.
+    QString updateNotice_;
     bool started_ = false;
     // The last finished job the printer's state was read after.
     PrintJobPtr checkedAfter_;

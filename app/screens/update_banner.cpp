@@ -41,6 +41,14 @@ void UpdateBanner::setUpdate(const OfferedUpdate& update)
 {
     text_->setText(QStringLiteral("Korvel Print v") + update.version + QStringLiteral(" is available"));
     later_->setVisible(!update.isMandatory);
+    update_->setVisible(true);
+}
+
+void UpdateBanner::setNotice(const QString& text)
+{
+    text_->setText(text);
+    later_->setVisible(false);
+    update_->setVisible(false);
 }
 
 QString UpdateBanner::text() const

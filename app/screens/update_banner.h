@@ -10,13 +10,16 @@ class QPushButton;
 
 namespace korvel {
 
-// The strip that offers the update found at start-up.
+// The strip that offers the update found at start-up, or says how a build that does not update
+// itself gets its updates.
 class UpdateBanner : public QWidget {
     Q_OBJECT
 public:
     explicit UpdateBanner(QWidget* parent = nullptr);
 
     void setUpdate(const OfferedUpdate& update);
+    // Text alone, without the buttons.
+    void setNotice(const QString& text);
 
     QString text() const;
     QPushButton* laterButton() const { return later_; }

@@ -3,24 +3,31 @@
 
 namespace korvel {
 
+NoUpdateOffer::NoUpdateOffer(QString notice)
+    : notice_(std::move(notice))
+{
+}
+
 QCoro::Task<std::optional<OfferedUpdate>> NoUpdateOffer::checkForUpdate()
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<void> NoUpdateOffer::showUpdateDialog(QWidget*, OfferedUpdate)
+QCoro::Task<std::optional<QString>> NoUpdateOffer::showUpdateDialog(QWidget*, OfferedUpdate)
 {
-    co_return;
+    co_return std::nullopt;
 }
 
-QCoro::Task<void> NoUpdateOffer::downloadAndInstall(QWidget*, OfferedUpdate)
+QCoro::Task<std::optional<QString>> NoUpdateOffer::downloadAndInstall(QWidget*, OfferedUpdate)
 {
-    co_return;
+    co_return std::nullopt;
 }
 
-UpdateOfferMaker NoUpdateOffer::maker()
+UpdateOfferMaker NoUpdateOffer::maker(QString notice)
 {
-    return [](SettingsService&) -> std::unique_ptr<UpdateOffer> { return std::make_unique<NoUpdateOffer>(); };
+    return [notice = std::move(notice)](SettingsService&) -> std::unique_ptr<UpdateOffer> {
+        return std::make_unique<NoUpdateOffer>(notice);
+    };
 }
 
 } // namespace korvel

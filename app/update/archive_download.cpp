@@ -52,7 +52,7 @@ ArchiveDownload::~ArchiveDownload()
         reply_->abort();
         reply_->deleteLater();
     }
-    if (outcome_ == Outcome::running && file_.isOpen()) {
+    if (outcome_ == Outcome::running && created_) {
         file_.close();
         file_.remove();
     }
@@ -118,10 +118,13 @@ bool ArchiveDownload::beginBody_()
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     total_ = length.isValid() ? length.toLongLong() : 0;
     received_ = 0;
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // NewOnly: a file made here and now, never one that is there already nor the target of a
+    // link someone put in its place.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         fail_(exceptionText(QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString())));
         return false;
     }
+    created_ = true;
     return true;
 }
 
@@ -209,7 +212,7 @@ void ArchiveDownload::finish_(Outcome outcome)
         // The reply may be the sender of the signal being handled.
         reply->deleteLater();
     }
-    if (outcome != Outcome::completed) {
+    if (outcome != Outcome::completed && created_) {
         file_.close();
         // A partial or refused archive is never left behind.
         file_.remove();

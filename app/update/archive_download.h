@@ -19,8 +19,9 @@ class QNetworkReply;
 namespace korvel {
 
 // One GET of the update archive, written to the target file chunk by chunk as it arrives;
-// the body is never held whole in memory. finished() is emitted exactly once; afterwards the
-// file exists only when the outcome is `completed`.
+// the body is never held whole in memory. The file is created new: a file or link already at
+// the target fails the download and is left as it is. finished() is emitted exactly once;
+// afterwards the file it created exists only when the outcome is `completed`.
 class ArchiveDownload : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,8 @@ private:
     qint64 total_ = 0;
     qint64 received_ = 0;
     bool bodyStarted_ = false;
+    // Whether the file is this download's own, to remove when it fails.
+    bool created_ = false;
 };
 
 } // namespace korvel

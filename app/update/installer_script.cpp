@@ -75,7 +75,8 @@ QByteArray windowsInstallerScript()
         "Start-Process -FilePath $ExePath\r\n"
         "\r\n"
         "Remove-Item -LiteralPath $ZipPath -Force -ErrorAction SilentlyContinue\r\n"
-        "Remove-Item -LiteralPath $PSCommandPath -Force -ErrorAction SilentlyContinue\r\n");
+        "Remove-Item -LiteralPath $PSCommandPath -Force -ErrorAction SilentlyContinue\r\n"
+        "Remove-Item -LiteralPath $PSScriptRoot -Force -ErrorAction SilentlyContinue\r\n");
 }
 
 InstallerLaunch windowsInstaller(const QString& tempDir, const QString& archivePath, const QString& installDir,
@@ -117,7 +118,8 @@ QByteArray posixInstallerScript()
         "\"$exe_path\" </dev/null >/dev/null 2>&1 &\n"
         "\n"
         "rm -f \"$zip_path\"\n"
-        "rm -f \"$0\"\n");
+        "rm -f \"$0\"\n"
+        "rmdir \"$(dirname \"$0\")\" 2>/dev/null || true\n");
 }
 
 InstallerLaunch posixInstaller(const QString& tempDir, const QString& archivePath, const QString& installDir,

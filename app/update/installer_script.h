@@ -18,7 +18,8 @@ struct InstallerLaunch {
 
 // The PowerShell installer: waits for the application to end (3 s, then up to 30 checks a
 // second apart), expands the archive over the installation folder, starts the executable and
-// removes the archive and itself. Paths use the native separators of Windows.
+// removes the archive, itself and the update's own folder they are in. Paths use the native
+// separators of Windows.
 QByteArray windowsInstallerScript();
 InstallerLaunch windowsInstaller(const QString& tempDir, const QString& archivePath, const QString& installDir,
                                  const QString& executablePath);

@@ -61,9 +61,9 @@ long long versionCode(const Json& data)
     return static_cast<long long>(truncated);
 }
 
-QString checksum(const Json& windows)
+QString checksum(const Json& platform)
 {
-    const std::optional<QString> value = text(windows, "sha256");
+    const std::optional<QString> value = text(platform, "sha256");
     if (!value) {
         return {};
     }
@@ -81,7 +81,8 @@ QString checksum(const Json& windows)
 
 } // namespace
 
-std::optional<UpdateInfo> parseVersionReply(const Json& reply, int runningBuildNumber)
+std::optional<UpdateInfo> parseVersionReply(const Json& reply, int runningBuildNumber,
+                                            const std::string& platformMember)
 {
     if (!reply.is_object()) {
         throw FormatError("Format error: the version reply is not a JSON object");
@@ -96,12 +97,12 @@ std::optional<UpdateInfo> parseVersionReply(const Json& reply, int runningBuildN
     UpdateInfo info;
     const long long code = versionCode(*data);
     info.version = text(*data, "version").value_or(QString());
-    if (const Json* windows = member(*data, "windows")) {
-        if (!windows->is_object()) {
-            typeError("windows", "an object");
+    if (const Json* platform = member(*data, platformMember.c_str())) {
+        if (!platform->is_object()) {
+            typeError(platformMember.c_str(), "an object");
         }
-        info.downloadUrl = text(*windows, "download_url");
-        info.sha256 = checksum(*windows);
+        info.downloadUrl = text(*platform, "download_url");
+        info.sha256 = checksum(*platform);
     }
     info.releaseNotes = text(*data, "release_notes").value_or(QString());
     if (const Json* mandatory = member(*data, "is_mandatory")) {
@@ -110,6 +111,7 @@ std::optional<UpdateInfo> parseVersionReply(const Json& reply, int runningBuildN
         }
         info.isMandatory = mandatory->get<bool>();
     }
+    info.versionCode = code;
     info.hasUpdate = code > runningBuildNumber;
     return info;
 }

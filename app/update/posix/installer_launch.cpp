@@ -12,6 +12,11 @@ InstallerLaunch platformInstaller(const QString& tempDir, const QString& archive
     return posixInstaller(tempDir, archivePath, installDir, executablePath, processId);
 }
 
+QString platformArchiveMember()
+{
+    return QStringLiteral("linux");
+}
+
 bool startInstallerDetached(const InstallerLaunch& launch, QString* error)
 {
     // A detached process runs in its own session, so it is not taken down with this one.

@@ -11,6 +11,11 @@ InstallerLaunch platformInstaller(const QString& tempDir, const QString& archive
     return windowsInstaller(tempDir, archivePath, installDir, executablePath);
 }
 
+QString platformArchiveMember()
+{
+    return QStringLiteral("windows");
+}
+
 bool startInstallerDetached(const InstallerLaunch& launch, QString* error)
 {
     std::wstring reason;

@@ -4,11 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korvel {
 namespace {
@@ -81,22 +84,48 @@ TEST_F(ArchiveDownloadTest, ManyChunksWithAndWithoutLength)
             EXPECT_TRUE(progress.isEmpty());
             EXPECT_FALSE(download.progress().has_value());
         }
+        ASSERT_TRUE(QFile::remove(target()));
     }
 }
 
-TEST_F(ArchiveDownloadTest, ReplacesAnEarlierFile)
+// Whatever is at the target already, a file or a link to someone's file, is never written
+// through nor removed: the download fails.
+TEST_F(ArchiveDownloadTest, NeverWritesThroughWhatIsAlreadyThere)
 {
-    QFile old(target());
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(100000, 'x'));
-    old.close();
-    backend_.setReply("GET", "/k.zip", FakeReply::json(200, "new"));
-    ArchiveDownload download(&network_, url("/k.zip"), target(), std::chrono::seconds(900));
-    QList<std::optional<double>> progress;
-    run(download, progress);
-    QFile file(target());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "new");
+    const QString victim = dir_.filePath(QStringLiteral("victim.txt"));
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"file",
+         [&] {
+             QFile planted(target());
+             return planted.open(QIODevice::WriteOnly) && planted.write("planted") == 7;
+         }},
+        {"link to a file", [&] { return QFile::link(victim, target()); }},
+        {"dangling link", [&] { return QFile::link(dir_.filePath(QStringLiteral("nothing-yet")), target()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("mine") == 4);
+        file.close();
+        ASSERT_TRUE(c.plant());
+        const QString plantedAs = QFileInfo(target()).symLinkTarget();
+        backend_.setReply("GET", "/k.zip", FakeReply::json(200, "evil"));
+        ArchiveDownload download(&network_, url("/k.zip"), target(), std::chrono::seconds(900));
+        QList<std::optional<double>> progress;
+        run(download, progress);
+        EXPECT_EQ(download.outcome(), ArchiveDownload::Outcome::failed);
+        EXPECT_TRUE(download.errorText().startsWith(QStringLiteral("Exception: Cannot write ") + target()))
+            << download.errorText().toStdString();
+        EXPECT_EQ(QFileInfo(target()).symLinkTarget(), plantedAs);
+        EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("nothing-yet"))));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "mine");
+        file.close();
+        QFile::remove(target());
+    }
 }
 
 TEST_F(ArchiveDownloadTest, CancelMidwayLeavesNoFile)
@@ -141,9 +170,6 @@ TEST_F(ArchiveDownloadTest, FailuresRemoveTheFileAndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile old(target());
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.close();
         backend_.setReply("GET", "/k.zip", c.reply);
         ArchiveDownload download(&network_, url("/k.zip"), target(), c.wait);
         QList<std::optional<double>> progress;

@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -44,7 +45,7 @@ TEST(HomeUpdate, BannerDialogAndInstallAgainstTheFakeBackend)
     const QByteArray hash = QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex();
     backend.setReply(
         "GET", "/api/print-service/version",
-        test::FakeReply::json(200, R"({"data":{"version_code":99,"version":"9.0.0","windows":{"download_url":")" +
+        test::FakeReply::json(200, R"({"data":{"version_code":99,"version":"9.0.0","linux":{"download_url":")" +
                                        backend.baseUrl().toUtf8() + R"(/k.zip","sha256":")" + hash +
                                        R"("},"release_notes":"Faster receipts"}})"));
     test::FakeReply archive = test::FakeReply::json(200, zip);
@@ -114,7 +115,9 @@ TEST(HomeUpdate, BannerDialogAndInstallAgainstTheFakeBackend)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 20000));
     poll.stop();
     ASSERT_EQ(launches.size(), 1);
-    EXPECT_EQ(launches.front().arguments.value(1), dir.filePath(QStringLiteral("korvel_print_update.zip")));
+    const QFileInfo archivePath(launches.front().arguments.value(1));
+    EXPECT_EQ(archivePath.fileName(), QStringLiteral("korvel_print_update.zip"));
+    EXPECT_EQ(QFileInfo(archivePath.absolutePath()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_TRUE(statuses.back().endsWith(QStringLiteral("% \u2014 please wait..."))) << statuses.back().toStdString();
 }

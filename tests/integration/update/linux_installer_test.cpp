@@ -120,7 +120,8 @@ TEST_F(LinuxInstallerTest, ScriptUnpacksOverTheInstallationAndStartsTheNewBuild)
     EXPECT_FALSE(QFile::exists(launch.scriptPath));
 }
 
-// From the offer to the new build running: the download, the checks, the detached script.
+// From the offer to the new build running: the download, the checks, the detached script. A
+// Linux build takes the reply's "linux" archive.
 TEST_F(LinuxInstallerTest, WholeUpdateAgainstTheFakeBackend)
 {
     test::FakeBillingBackend backend;
@@ -134,7 +135,7 @@ TEST_F(LinuxInstallerTest, WholeUpdateAgainstTheFakeBackend)
     const QByteArray zip = newBuild();
     backend.setReply("GET", "/api/print-service/version",
                      test::FakeReply::json(200, QByteArray(R"({"data":{"version_code":99,"version":"9.0.0",)") +
-                                                    R"("windows":{"download_url":")" + backend.baseUrl().toUtf8() +
+                                                    R"("linux":{"download_url":")" + backend.baseUrl().toUtf8() +
                                                     R"(/files/k.zip","sha256":")" +
                                                     QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() +
                                                     R"("}}})"));
@@ -156,11 +157,13 @@ TEST_F(LinuxInstallerTest, WholeUpdateAgainstTheFakeBackend)
     test::run(service.downloadAndInstall(&screen, *found));
     EXPECT_EQ(ended, 1);
     expectNewBuildRunning();
+    // The installer removes the archive, itself and the folder they were in.
+    const auto leftInTemp = [this] { return QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
     QDeadlineTimer deadline(std::chrono::seconds(20));
-    while (QFile::exists(temp_.filePath(QStringLiteral("korvel_print_update.zip"))) && !deadline.hasExpired()) {
+    while (!leftInTemp().isEmpty() && !deadline.hasExpired()) {
         QTest::qWait(50);
     }
-    EXPECT_FALSE(QFile::exists(temp_.filePath(QStringLiteral("korvel_print_update.zip"))));
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/home_screen.h"
 #include "app/screens/last_job_card.h"
+#include "app/screens/message_bar.h"
 #include "app/screens/print_count_card.h"
 #include "app/screens/printer_card.h"
 #include "app/screens/server_settings_screen.h"
 #include "app/screens/server_status_card.h"
 #include "app/screens/setup_required_view.h"
+#include "app/screens/theme.h"
 #include "app/screens/top_bar.h"
 #include "app/screens/update_banner.h"
 #include "app/screens/url_row.h"
@@ -291,6 +293,51 @@ TEST_P(UpdateBannerTest, AnUpdateFoundAtStartShowsTheBannerAndTheDialog)
 INSTANTIATE_TEST_SUITE_P(Kinds, UpdateBannerTest,
                          ::testing::Values(BannerCase{"optional", false}, BannerCase{"mandatory", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A failed installation says why in red, and the banner no longer offers what failed.
+TEST_F(HomeScreenTest, AFailedInstallationSaysWhyAndIsNoLongerOffered)
+{
+    OfferedUpdate offered;
+    offered.version = QStringLiteral("1.2.0");
+    offered.downloadUrl = QStringLiteral("https://x/a.zip");
+    offered.hasUpdate = true;
+    updateAnswer = offered;
+    updates->failure = QStringLiteral("Update failed: checksum mismatch");
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    QSignalSpy checked(&home(), &HomeScreen::updateCheckEnded);
+    showAndWaitReady();
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return updates->dialogs == 1; }));
+    home().updateBanner()->updateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return app->messages().isVisible(); }));
+    EXPECT_EQ(updates->installs, 1);
+    EXPECT_EQ(app->messages().text(), QStringLiteral("Update failed: checksum mismatch"));
+    EXPECT_EQ(app->messages().background(), theme::red);
+    EXPECT_FALSE(home().updateBanner()->isVisibleTo(&home()));
+    EXPECT_FALSE(home().heldUpdate().has_value());
+}
+
+// A build whose updates come from its package manager asks no backend and says so where the
+// banner goes.
+TEST_F(HomeScreenTest, ABuildUpdatedByItsPackageSaysSoInsteadOfOffering)
+{
+    updates->notice = QStringLiteral("Updates come through the system's package manager");
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    QSignalSpy checked(&home(), &HomeScreen::updateCheckEnded);
+    showAndWaitReady();
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+    EXPECT_EQ(updates->checks, 0);
+    UpdateBanner* banner = home().updateBanner();
+    ASSERT_TRUE(banner->isVisibleTo(&home()));
+    EXPECT_EQ(banner->text(), updates->notice);
+    EXPECT_FALSE(banner->updateButton()->isVisibleTo(banner));
+    EXPECT_FALSE(banner->laterButton()->isVisibleTo(banner));
+    screenshot(app.get(), QStringLiteral("home_update_from_package"));
+}
 
 TEST_F(HomeScreenTest, NoUpdateOrNoBackendMeansNoBanner)
 {

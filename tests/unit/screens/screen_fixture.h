@@ -70,6 +70,10 @@ public:
         int dialogs = 0;
         int installs = 0;
         OfferedUpdate installed;
+        // What an installation gives back.
+        std::optional<QString> failure;
+        // Said instead of offering updates.
+        QString notice;
     };
 
     FakeUpdateOffer(std::optional<OfferedUpdate> answer, std::shared_ptr<Record> record)
@@ -78,21 +82,22 @@ public:
     {
     }
 
+    QString notice() const override { return record_->notice; }
     QCoro::Task<std::optional<OfferedUpdate>> checkForUpdate() override
     {
         ++record_->checks;
         co_return answer_;
     }
-    QCoro::Task<void> showUpdateDialog(QWidget*, OfferedUpdate) override
+    QCoro::Task<std::optional<QString>> showUpdateDialog(QWidget*, OfferedUpdate) override
     {
         ++record_->dialogs;
-        co_return;
+        co_return std::nullopt;
     }
-    QCoro::Task<void> downloadAndInstall(QWidget*, OfferedUpdate update) override
+    QCoro::Task<std::optional<QString>> downloadAndInstall(QWidget*, OfferedUpdate update) override
     {
         ++record_->installs;
         record_->installed = update;
-        co_return;
+        co_return record_->failure;
     }
 
 private:

@@ -31,7 +31,8 @@ TEST(WindowsInstaller, ScriptTextIsExact)
         "Start-Process -FilePath $ExePath\r\n"
         "\r\n"
         "Remove-Item -LiteralPath $ZipPath -Force -ErrorAction SilentlyContinue\r\n"
-        "Remove-Item -LiteralPath $PSCommandPath -Force -ErrorAction SilentlyContinue\r\n";
+        "Remove-Item -LiteralPath $PSCommandPath -Force -ErrorAction SilentlyContinue\r\n"
+        "Remove-Item -LiteralPath $PSScriptRoot -Force -ErrorAction SilentlyContinue\r\n";
     EXPECT_EQ(windowsInstallerScript(), expected);
 }
 
@@ -119,7 +120,8 @@ TEST(PosixInstaller, ScriptAndArguments)
                                      "restarting app...",
                                      "\"$exe_path\"",
                                      "rm -f \"$zip_path\"",
-                                     "rm -f \"$0\""};
+                                     "rm -f \"$0\"",
+                                     "rmdir \"$(dirname \"$0\")\""};
     qsizetype at = 0;
     for (const QByteArray& step : steps) {
         const qsizetype found = script.indexOf(step, at);
