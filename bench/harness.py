@@ -54,6 +54,96 @@ def reset_peak(pid):
         f.write('5')
 
 
+def memory_kb(pid):
+    """RSS, PSS and private dirty memory of a process in KB, from /proc/PID/smaps_rollup. RSS
+    counts every resident page, the clean library pages other processes share and the kernel
+    may drop at any time among them; PSS divides each shared page among its sharers; private
+    dirty is what the process alone holds and the machine cannot take back without swap. None
+    when this user may not read it."""
+    fields = {}
+    try:
+        f = open(f'/proc/{pid}/smaps_rollup')
+    except PermissionError:
+        # The service makes itself undumpable (no core file with the token); then only root
+        # may read its memory map.
+        return None
+    with f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 3 and parts[0].endswith(':'):
+                fields[parts[0][:-1]] = int(parts[1])
+    return {'rss': fields.get('Rss', 0), 'pss': fields.get('Pss', 0), 'dirty': fields.get('Private_Dirty', 0)}
+
+
+def idle_memory_kb(pid, samples=5, interval=0.5):
+    """memory_kb() of a process at rest: the median of a few readings, so a passing allocation
+    (a timer's work, a spooler query) does not make the figure."""
+    readings = []
+    for i in range(samples):
+        if i:
+            time.sleep(interval)
+        readings.append(memory_kb(pid))
+        if readings[-1] is None:
+            return None
+    return {key: sorted(r[key] for r in readings)[samples // 2] for key in readings[0]}
+
+
+class PeakMemory:
+    """Samples memory_kb() of a process on a thread, as often as it can read it, and keeps the
+    highest figure of each kind seen until stop()."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.peak = memory_kb(pid)
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while self.peak is not None and not self._stop.is_set():
+            try:
+                now = memory_kb(self.pid)
+            except OSError:
+                return
+            if now is None:
+                return
+            for key, value in now.items():
+                self.peak[key] = max(self.peak[key], value)
+            time.sleep(0.0005)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.peak
+
+
+class Xvfb:
+    """An X server of its own, on a display it picks itself (-displayfd)."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x800x24',
+                                      '-nolisten', 'tcp'], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        said = b''
+        with os.fdopen(read_end, 'rb') as f:
+            while not said.endswith(b'\n'):
+                chunk = f.read(1)
+                if not chunk:
+                    break
+                said += chunk
+        if not said.strip().isdigit():
+            self.close()
+            raise RuntimeError('Xvfb did not start')
+        self.display = ':' + said.strip().decode()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
 class Cupsd:
     """cupsd in a temporary folder, reached through CUPS_SERVER by every child."""
 
