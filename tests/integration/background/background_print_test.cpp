@@ -151,7 +151,8 @@ TEST_F(BackgroundPrintTest, DocumentsNestedTooDeepAreRefusedAndTheServiceGoesOn)
 {
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     // From a web page (text/plain needs no preflight), inside a member and as the whole body.
-    for (const QByteArray& body : {QByteArray(R"({"type":)") + deep + R"(,"id":1})", deep}) {
+    const QByteArray insideType = QByteArray(R"({"type":)") + deep + R"(,"id":1})";
+    for (const QByteArray& body : {insideType, deep}) {
         const auto reply = request(port, "POST", "/print", body, {"Content-Type: text/plain"});
         ASSERT_TRUE(reply) << qPrintable(bg.diagnostics());
         EXPECT_EQ(reply->status, 500);
