@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 include(GoogleTest)
 
-# korvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
-# One executable per area; every gtest case becomes its own CTest test.
+# korvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name])
+# One executable per area; every gtest case becomes its own CTest test. Cases that hold the same
+# RESOURCE_LOCK never run at the same time, whatever ctest's -j.
 function(korvel_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -12,13 +13,17 @@ function(korvel_add_test name)
   # they become one label, "unit:http"; `ctest -L` takes a regular expression, so
   # `ctest -L http` and `ctest -L unit` both still select these tests.
   list(JOIN ARG_LABELS ":" labels)
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_test_support ${ARG_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
 
 # korvel_add_wine_probe(<target> <out_var> SOURCES ... [DEPENDS ...] [LIBS ...] COMMENT text)
@@ -66,7 +71,11 @@ function(korvel_add_wine_test name)
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   endif()
-  korvel_add_test(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+  # One wine prefix is one Windows user: two cases installing, starting or removing programs in
+  # it at once see each other's processes and files (an uninstaller cannot remove the folder a
+  # program of the other case runs from).
+  korvel_add_test(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT}
+    RESOURCE_LOCK ${ARG_PREFIX})
   target_compile_definitions(${name} PRIVATE
     KORVEL_WINE_RUNNER="${PROJECT_SOURCE_DIR}/tests/support/run_wine.sh"
     KORVEL_WINE_PREFIX="${ARG_PREFIX}")
