@@ -74,8 +74,12 @@ QCoro::Task<void> ServiceManager::initialize()
 
 qint64 ServiceManager::port() const
 {
+    // A configured 0 lets the system pick: the port to show is the one it picked.
     const LocalHttpServer* server = service_->server();
-    return isRunning_ && server && server->isListening() ? server->port() : settings_.port();
+    if (settings_.port() == 0 && isRunning_ && server && server->isListening()) {
+        return server->port();
+    }
+    return settings_.port();
 }
 
 QCoro::Task<void> ServiceManager::restartService()

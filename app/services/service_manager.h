@@ -48,8 +48,8 @@ public:
     const std::optional<QString>& localIp() const { return localIp_; }
     const PrintJobPtr& lastJob() const { return lastJob_; }
     qint64 printCount() const { return printCount_; }
-    // The port served on while running (the system's pick for a configured 0), else the
-    // configured one, which may differ from the running server's until it restarts.
+    // The configured port, which may differ from the running server's until it restarts; for a
+    // configured 0, the port the system picked while the server runs.
     qint64 port() const;
     LocalHttpServer* server() const { return service_->server(); }
 

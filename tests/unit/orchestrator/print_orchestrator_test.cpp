@@ -240,7 +240,8 @@ TEST_F(OrchestratorTest, AFetchFailureIsReportedThreeTimesAndEndsFailedWithItsTe
     EXPECT_EQ(job->error, text);
     EXPECT_FALSE(job->customerName);
     EXPECT_FALSE(job->total);
-    EXPECT_EQ(log.last(), QStringLiteral("[Orchestrator] Exception: ") + text);
+    // The line breaks stay in the job's text and are escaped in the log line.
+    EXPECT_EQ(log.last(), QStringLiteral("[Orchestrator] Exception: ") + oneLine(text));
     EXPECT_EQ(log.size(), 3);
     EXPECT_TRUE(prints.empty());
 }
