@@ -54,7 +54,13 @@ Json parseJson(std::string_view text)
         throw Json::parse_error::create(101, byte, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
                                         nullptr);
     }
-    return Json::parse(text);
+    try {
+        return Json::parse(text);
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e999") is as malformed as any other syntax error to
+        // every caller, which expects a parse error and nothing else from the reader.
+        throw Json::parse_error::create(101, 0, e.what(), nullptr);
+    }
 }
 
 } // namespace korvel

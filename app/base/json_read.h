@@ -15,7 +15,7 @@ inline constexpr int kMaxJsonDepth = 64;
 
 // Json::parse for every document that comes from outside the process: a document nested deeper
 // than kMaxJsonDepth is a Json::parse_error like any other malformed one, raised before a value
-// is built.
+// is built; so is a number too large for a double.
 Json parseJson(std::string_view text);
 
 } // namespace korvel

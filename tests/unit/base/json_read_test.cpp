@@ -74,6 +74,7 @@ TEST(JsonRead, TooDeepSaysSoAndWhere)
 TEST(JsonRead, OtherSyntaxErrorsAreTheReadersOwn)
 {
     EXPECT_THROW((void)parseJson("[1,"), Json::parse_error);
+    EXPECT_THROW((void)parseJson(R"({"total":11e11111})"), Json::parse_error); // too large for a double
     EXPECT_EQ(parseJson(R"({"type":"invoice","id":7})").dump(), R"({"type":"invoice","id":7})");
 }
 

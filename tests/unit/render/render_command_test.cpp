@@ -120,9 +120,11 @@ TEST_F(RenderCommandTest, BadInputOrArgumentsGiveOneLineAndExitCodeTwo)
     const QString wrongItems = write("items.json", R"({"items": {"name": "x"}})");
     const QString good = write("good.json", kInvoice);
     const QString deep = write("deep.json", QByteArray(100000, '[') + QByteArray(100000, ']'));
+    const QString huge = write("huge.json", R"({"total": 1e999})");
     const std::pair<QStringList, const char*> cases[] = {
         {{notJson}, "bad.json: not JSON"},
         {{deep}, "deep.json: not JSON (syntax error at byte 65)"},
+        {{huge}, "huge.json: not JSON"},
         {{array}, "array.json: not a JSON object but array"},
         {{text}, "text.json: not a JSON object but string"},
         {{wrongItems}, "items.json: "},
