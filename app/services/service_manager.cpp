@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/service_manager.h"
 
+#include "app/base/app_exception.h"
 #include "app/base/log.h"
 
 #include <QNetworkInterface>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace korvel {
 
@@ -30,8 +33,17 @@ ServiceManager::ServiceManager(SettingsService& settings, Dependencies dependenc
             co_await open();
         }
     };
+    // A job that reaches the backend after a logout would ask with an empty bearer; it fails
+    // here instead, saying why.
+    ApiClientMaker makeApiClient = [make = std::move(dependencies.makeApiClient)](
+                                       QString baseUrl, QString token) -> std::unique_ptr<InvoiceSource> {
+        if (token.isEmpty()) {
+            throw AppException(notLoggedInMessage());
+        }
+        return make ? make(std::move(baseUrl), std::move(token)) : nullptr;
+    };
     service_ = std::make_unique<PrintService>(settings_,
-                                              PrintService::Dependencies{std::move(dependencies.makeApiClient),
+                                              PrintService::Dependencies{std::move(makeApiClient),
                                                                          std::move(dependencies.printInvoice),
                                                                          dependencies.httpLimits},
                                               std::move(hooks));
@@ -68,6 +80,7 @@ QCoro::Task<void> ServiceManager::initialize()
     if (!self) {
         co_return;
     }
+    initialized_ = true;
     resolveLocalIp_();
     co_await startWindowsServer_();
 }
@@ -90,7 +103,14 @@ QCoro::Task<void> ServiceManager::restartService()
 QCoro::Task<void> ServiceManager::onSettingsChanged()
 {
     const LocalHttpServer* server = service_->server();
-    const bool restart = server && server->configuredPort() != settings_.port();
+    const bool loggedIn = !settings_.apiToken().isEmpty();
+    // A start with a token keeps its server, one without drops it: a server that is there while
+    // nobody is logged in, or missing while someone is, means the login changed since. Before
+    // initialize nothing starts; initialize reads the login itself.
+    const bool loginChanged = initialized_ && loggedIn != (server != nullptr);
+    const bool portChanged = server && server->configuredPort() != settings_.port();
+    const bool startFailed = server && !isRunning_;
+    const bool restart = loginChanged || portChanged || startFailed;
     service_->rebuildOrchestrator();
     if (restart) {
         co_await startWindowsServer_();
@@ -109,12 +129,45 @@ QCoro::Task<void> ServiceManager::startWindowsServer_()
     notify_();
 }
 
+std::vector<PrintJobPtr> ServiceManager::recentJobs() const
+{
+    return {jobs_.begin(), jobs_.end()};
+}
+
+QCoro::Task<void> ServiceManager::reprint(PrintJobPtr job)
+{
+    Json request = Json::object();
+    request["type"] = ss(job->type);
+    request["id"] = job->recordId;
+    if (!settings_.printer()) {
+        recordNoPrinterJob_(request);
+        co_return;
+    }
+    logLine(QStringLiteral("[ServiceManager] Reprint of ") + job->type + QStringLiteral(" #") +
+            QString::number(job->recordId));
+    co_await service_->process(std::move(request));
+}
+
+void ServiceManager::remember_(const PrintJobPtr& job)
+{
+    if (std::find(jobs_.begin(), jobs_.end(), job) != jobs_.end()) {
+        return;
+    }
+    jobs_.push_front(job);
+    constexpr std::size_t kKept = 200;
+    if (jobs_.size() > kKept) {
+        jobs_.pop_back();
+    }
+}
+
 void ServiceManager::onJobUpdate_(const PrintJobPtr& job)
 {
     lastJob_ = job;
+    remember_(job);
     if (job->status == PrintJobStatus::done) {
         ++printCount_;
     }
+    Q_EMIT jobUpdated(job);
     notify_();
 }
 
@@ -129,6 +182,8 @@ void ServiceManager::recordNoPrinterJob_(const Json& request)
     job->status = PrintJobStatus::failed;
     job->error = QStringLiteral("No printer configured. Go to Printer Settings.");
     lastJob_ = job;
+    remember_(job);
+    Q_EMIT jobUpdated(job);
     notify_();
 }
 

@@ -12,9 +12,11 @@
 #include <QObject>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvel {
 
@@ -47,6 +49,8 @@ public:
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const std::optional<QString>& localIp() const { return localIp_; }
     const PrintJobPtr& lastJob() const { return lastJob_; }
+    // The last jobs, newest first.
+    std::vector<PrintJobPtr> recentJobs() const;
     qint64 printCount() const { return printCount_; }
     // The configured port, which may differ from the running server's until it restarts; for a
     // configured 0, the port the system picked while the server runs.
@@ -59,7 +63,13 @@ public:
 
     QCoro::Task<void> initialize();
     QCoro::Task<void> restartService();
+    // Hands the current backend, token and printer to the next job. The service follows the
+    // login: once started, it starts on a login and stops on a logout; it restarts when the
+    // port changed or its last start failed.
     QCoro::Task<void> onSettingsChanged();
+    // Prints the job's record again as a new job: same type and record, same printer. Runs
+    // whether or not the local server listens; a job that cannot run fails, saying why.
+    QCoro::Task<void> reprint(PrintJobPtr job);
 
     // The state message of a start attempt without a vendor token.
     static QString notLoggedInMessage();
@@ -67,12 +77,15 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A job reported a new state (every step, the last one included), before `changed`.
+    void jobUpdated(const korvel::PrintJobPtr& job);
 
 private:
     QCoro::Task<void> startWindowsServer_();
     void recordNoPrinterJob_(const Json& request);
     void resolveLocalIp_();
     void onJobUpdate_(const PrintJobPtr& job);
+    void remember_(const PrintJobPtr& job);
     void notify_() { Q_EMIT changed(); }
 
     SettingsService& settings_;
@@ -80,9 +93,12 @@ private:
     // Before the service: the service's requests may still be asking when it goes.
     BackendConsent consent_;
     std::unique_ptr<PrintService> service_;
+    // initialize has begun: from then on the service follows the login.
+    bool initialized_ = false;
     bool isRunning_ = false;
     std::optional<QString> localIp_;
     PrintJobPtr lastJob_;
+    std::deque<PrintJobPtr> jobs_;
     std::optional<QString> errorMessage_;
     qint64 printCount_ = 0;
     std::function<QCoro::Task<void>()> onOpenSettings_;

@@ -153,9 +153,10 @@ protected:
     quint16 port = 0;
 };
 
-TEST_F(ServiceManagerTest, WithoutATokenNoPortIsOpenedUntilARestart)
+TEST_F(ServiceManagerTest, TheServiceFollowsTheLogin)
 {
     run(settings->clearAuth());
+    setPrinter();
     makeManager();
     QSignalSpy changed(manager.get(), &ServiceManager::changed);
     run(manager->initialize());
@@ -165,14 +166,77 @@ TEST_F(ServiceManagerTest, WithoutATokenNoPortIsOpenedUntilARestart)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(listening(port));
 
-    // A login alone does not start the service; the Start button does.
+    // A login starts it.
     run(settings->saveLoginResult(settings->apiUrl(), QStringLiteral("tok"), QString(), QString()));
     run(manager->onSettingsChanged());
-    EXPECT_FALSE(listening(port));
-    run(manager->restartService());
     EXPECT_TRUE(manager->isRunning());
     EXPECT_FALSE(manager->errorMessage());
     EXPECT_TRUE(listening(port));
+
+    // A logout stops it, says why, and nothing reaches the backend without a token any more.
+    run(settings->clearAuth());
+    run(manager->onSettingsChanged());
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(manager->errorMessage(), ServiceManager::notLoggedInMessage());
+    EXPECT_FALSE(listening(port));
+    auto earlier = std::make_shared<PrintJob>();
+    earlier->type = QStringLiteral("invoice");
+    earlier->recordId = 7;
+    run(manager->reprint(earlier));
+    ASSERT_TRUE(manager->lastJob());
+    EXPECT_EQ(manager->lastJob()->status, PrintJobStatus::failed);
+    EXPECT_EQ(manager->lastJob()->error, QStringLiteral("Exception: ") + ServiceManager::notLoggedInMessage());
+    EXPECT_TRUE(clients.empty());
+
+    // Start asked for by hand while logged out still says why.
+    run(manager->restartService());
+    EXPECT_FALSE(listening(port));
+    EXPECT_EQ(manager->errorMessage(), ServiceManager::notLoggedInMessage());
+}
+
+TEST_F(ServiceManagerTest, NothingStartsOnALoginBeforeInitialize)
+{
+    run(settings->clearAuth());
+    makeManager();
+    run(settings->saveLoginResult(settings->apiUrl(), QStringLiteral("tok"), QString(), QString()));
+    run(manager->onSettingsChanged());
+    EXPECT_EQ(manager->server(), nullptr);
+    run(manager->initialize());
+    EXPECT_TRUE(manager->isRunning());
+}
+
+TEST_F(ServiceManagerTest, AFailedStartIsRetriedWhenTheSettingsChange)
+{
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::AnyIPv4, port));
+    makeManager();
+    run(manager->initialize());
+    ASSERT_FALSE(manager->isRunning());
+    squatter.reset();
+    run(manager->onSettingsChanged());
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_TRUE(listening(port));
+}
+
+TEST_F(ServiceManagerTest, AReprintIsANewJobForTheSameRecord)
+{
+    setPrinter();
+    makeManager();
+    run(manager->initialize());
+    ASSERT_EQ(request(port, "POST", "/print", R"({"type":"order","id":3})")->status, 202);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return manager->printCount() == 1; }, 3000));
+    const PrintJobPtr first = manager->lastJob();
+    run(manager->reprint(first));
+    const std::vector<PrintJobPtr> jobs = manager->recentJobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs.back(), first); // newest first
+    const PrintJobPtr again = jobs.front();
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->type, QStringLiteral("order"));
+    EXPECT_EQ(again->recordId, 3);
+    EXPECT_EQ(again->status, PrintJobStatus::done);
+    EXPECT_EQ(manager->printCount(), 2);
+    EXPECT_EQ(clients.size(), 2u);
 }
 
 TEST_F(ServiceManagerTest, InitializeWaitsForTheSettingsToLoad)
