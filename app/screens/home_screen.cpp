@@ -3,7 +3,8 @@
 
 #include "app/base/log.h"
 #include "app/screens/icons.h"
-#include "app/screens/last_job_card.h"
+#include "app/screens/job_history_card.h"
+#include "app/screens/job_row.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
 #include "app/screens/print_count_card.h"
@@ -61,8 +62,12 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
     cardsColumn->setSpacing(0);
     banner_ = new UpdateBanner(cards);
     cardsColumn->addWidget(banner_);
-    auto* scroll = new QScrollArea(cards);
+    scroll_ = new QScrollArea(cards);
+    QScrollArea* scroll = scroll_;
     scroll->setWidgetResizable(true);
+    // The cards wrap their text to the width there is; sideways scrolling would hide the
+    // ends of lines instead.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget(scroll);
     auto* listRow = new QHBoxLayout(list);
     listRow->setContentsMargins(16, 16, 16, 16);
@@ -70,12 +75,12 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
     listColumn->setSpacing(12);
     status_ = new ServerStatusCard(ctx_.manager, ctx_.messages, list);
     printer_ = new PrinterCard(ctx_.settings, list);
-    lastJob_ = new LastJobCard(list);
+    history_ = new JobHistoryCard(list);
     count_ = new PrintCountCard(list);
     listColumn->addWidget(status_);
     listColumn->addWidget(printer_);
-    listColumn->addWidget(lastJob_);
     listColumn->addWidget(count_);
+    listColumn->addWidget(history_);
     listColumn->addStretch(1);
     // A readable column on a wide window.
     auto* holder = new QWidget(list);
@@ -90,6 +95,8 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget* parent)
     connect(settings_, &QToolButton::clicked, this, [this] { openRoute_(QStringLiteral("/server-settings")); });
     connect(setup_, &SetupRequiredView::goToSettings, this, [this] { openRoute_(QStringLiteral("/server-settings")); });
     connect(printer_, &PrinterCard::tapped, this, [this] { openRoute_(QStringLiteral("/printer-settings")); });
+    connect(history_, &JobHistoryCard::reprintRequested, this,
+            [this](const PrintJobPtr& job) { detach(ctx_.manager.reprint(job), QStringLiteral("The reprint")); });
     connect(banner_, &UpdateBanner::dismissed, this, &HomeScreen::dismissBanner_);
     connect(banner_, &UpdateBanner::updateRequested, this, &HomeScreen::startUpdate_);
     connect(&ctx_.settings, &SettingsService::changed, this, &HomeScreen::rebuild_);
@@ -119,6 +126,7 @@ QCoro::Task<void> HomeScreen::checkPrinter_(QPointer<HomeScreen> self)
 {
     const auto& printer = self->ctx_.settings.printer();
     if (!printer || !self->ctx_.printers.printerProblem) {
+        self->printerProblem_.clear();
         self->printer_->setProblem(QString());
         co_return;
     }
@@ -129,6 +137,7 @@ QCoro::Task<void> HomeScreen::checkPrinter_(QPointer<HomeScreen> self)
     }
     const auto& now = self->ctx_.settings.printer();
     if (now && now->address == address) {
+        self->printerProblem_ = problem;
         self->printer_->setProblem(problem);
     }
     Q_EMIT self->printerChecked();
@@ -226,6 +235,21 @@ void HomeScreen::openRoute_(const QString& route)
         route, [manager] { detach(manager->onSettingsChanged(), QStringLiteral("Applying the settings")); });
 }
 
+void HomeScreen::showJob(const QString& jobId)
+{
+    // A settings screen open on top stays: closing it could drop what was typed there. The
+    // row waits, marked, for the way back.
+    JobRow* row = history_->highlight(jobId);
+    if (row != nullptr) {
+        // After the layout has placed a row that may have just been added.
+        QTimer::singleShot(0, this, [this, row = QPointer<JobRow>(row)] {
+            if (row) {
+                scroll_->ensureWidgetVisible(row, 0, 24);
+            }
+        });
+    }
+}
+
 void HomeScreen::dismissBanner_()
 {
     update_.reset();
@@ -258,7 +282,8 @@ void HomeScreen::rebuild_()
     }
     status_->refresh();
     printer_->refresh();
-    lastJob_->setJob(ctx_.manager.lastJob());
+    const auto& printer = ctx_.settings.printer();
+    history_->setJobs(ctx_.manager.recentJobs(), printer ? printer->name : QString());
     count_->setCount(ctx_.manager.printCount());
     const PrintJobPtr& job = ctx_.manager.lastJob();
     const bool finished = job && (job->status == PrintJobStatus::done || job->status == PrintJobStatus::failed);

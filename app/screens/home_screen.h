@@ -10,12 +10,13 @@
 
 #include <optional>
 
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
 namespace korvel {
 
-class LastJobCard;
+class JobHistoryCard;
 class PrintCountCard;
 class PrinterCard;
 class ServerStatusCard;
@@ -43,13 +44,19 @@ public:
     UpdateBanner* updateBanner() const { return banner_; }
     ServerStatusCard* statusCard() const { return status_; }
     PrinterCard* printerCard() const { return printer_; }
-    LastJobCard* lastJobCard() const { return lastJob_; }
+    JobHistoryCard* historyCard() const { return history_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     PrintCountCard* printCountCard() const { return count_; }
     bool showsSetupView() const;
 
     // Installs the open-settings handler, starts the service and runs the update check, once:
     // after the first frame, or at once for a window that starts hidden and draws no frame.
     void start();
+
+    // Brings the job's row into view and marks it (a notification about it was clicked).
+    void showJob(const QString& jobId);
+    // What keeps the chosen printer from printing, as last read; empty when nothing does.
+    const QString& printerProblem() const { return printerProblem_; }
 
 Q_SIGNALS:
     // The service start after the first frame is over.
@@ -83,6 +90,7 @@ private:
     bool started_ = false;
     // The last finished job the printer's state was read after.
     PrintJobPtr checkedAfter_;
+    QString printerProblem_;
 
     TopBar* topBar_;
     QToolButton* minimize_;
@@ -93,7 +101,8 @@ private:
     UpdateBanner* banner_;
     ServerStatusCard* status_;
     PrinterCard* printer_;
-    LastJobCard* lastJob_;
+    QScrollArea* scroll_;
+    JobHistoryCard* history_;
     PrintCountCard* count_;
 };
 

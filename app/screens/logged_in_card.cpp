@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/logged_in_card.h"
 
+#include "app/screens/elided_label.h"
 #include "app/screens/icons.h"
 #include "app/screens/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvel {
 
 LoggedInCard::LoggedInCard(QWidget* parent)
     : QWidget(parent)
-    , name_(new QLabel(this))
-    , email_(new QLabel(this))
+    , name_(new ElidedLabel(this))
+    , email_(new ElidedLabel(this))
     , tokenPlace_(new QLabel(this))
+    , where_(new QToolButton(this))
     , logout_(new QPushButton(QStringLiteral("Logout"), this))
 {
     setObjectName(QStringLiteral("loggedInCard"));
@@ -41,7 +44,6 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     theme::setPointSize(name_, 15, true);
     column->addWidget(name_);
     email_->setObjectName(QStringLiteral("vendorEmail"));
-    email_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme::setPointSize(email_, 12);
     column->addWidget(email_);
     auto* connected = new QLabel(QStringLiteral("Connected"), this);
@@ -54,45 +56,69 @@ LoggedInCard::LoggedInCard(QWidget* parent)
     tokenPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     theme::setPointSize(tokenPlace_, 12);
     theme::setTextColor(tokenPlace_, theme::grey);
-    column->addWidget(tokenPlace_);
+    auto* placeRow = new QHBoxLayout;
+    placeRow->setSpacing(4);
+    placeRow->addWidget(tokenPlace_, 1);
+    where_->setObjectName(QStringLiteral("tokenWhereButton"));
+    where_->setText(QStringLiteral("Where?"));
+    where_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    where_->setCheckable(true);
+    where_->setCursor(Qt::PointingHandCursor);
+    where_->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; padding: 2px 8px; }")
+                              .arg(theme::css(theme::primary)));
+    placeRow->addWidget(where_, 0, Qt::AlignTop);
+    column->addLayout(placeRow);
     row->addLayout(column, 1);
     logout_->setObjectName(QStringLiteral("logoutButton"));
     logout_->setProperty("kind", QStringLiteral("text"));
     logout_->setCursor(Qt::PointingHandCursor);
     row->addWidget(logout_);
     connect(logout_, &QPushButton::clicked, this, &LoggedInCard::logoutRequested);
+    connect(where_, &QToolButton::toggled, this, [this] { setTokenPlace(place_); });
 }
 
 void LoggedInCard::setAccount(const QString& vendorName, const QString& vendorEmail)
 {
-    name_->setText(vendorName);
+    name_->setFullText(vendorName);
     name_->setVisible(!vendorName.isEmpty());
-    fullEmail_ = vendorEmail;
+    email_->setFullText(vendorEmail);
     email_->setVisible(!vendorEmail.isEmpty());
-    email_->setToolTip(vendorEmail);
-    elideEmail_();
+}
+
+QString LoggedInCard::tokenPlaceWords(const QString& place)
+{
+    if (place.contains(QLatin1String("keyring"))) {
+        return QStringLiteral("Your login is kept safe in this computer's keyring.");
+    }
+    if (place.contains(QLatin1String("encrypted for your Windows account"))) {
+        return QStringLiteral("Your login is kept encrypted, so only your Windows account can use it.");
+    }
+    if (place.contains(QLatin1String("readable only by you"))) {
+        return QStringLiteral("Your login is kept in a private file that only your account can read.");
+    }
+    if (place.contains(QLatin1String("in memory only"))) {
+        return QStringLiteral("Your login is kept in memory only: log in again after a restart.");
+    }
+    if (place.contains(QLatin1String("clear text"))) {
+        return QStringLiteral("Your login is kept unprotected in the settings file.");
+    }
+    return QStringLiteral("Your login is kept ") + place + QLatin1Char('.');
 }
 
 void LoggedInCard::setTokenPlace(const QString& place)
 {
+    place_ = place;
     tokenPlace_->setVisible(!place.isEmpty());
-    tokenPlace_->setText(QStringLiteral("Access token kept ") + place);
+    // Only a file has a place worth asking for; the vault's own words name it.
+    const bool hasFile = place.contains(QLatin1String("readable only by you"));
+    where_->setVisible(hasFile);
+    where_->setText(where_->isChecked() ? QStringLiteral("Hide") : QStringLiteral("Where?"));
+    tokenPlace_->setText(hasFile && where_->isChecked() ? QStringLiteral("Kept ") + place : tokenPlaceWords(place));
 }
 
 void LoggedInCard::setSaving(bool saving)
 {
     logout_->setEnabled(!saving);
-}
-
-void LoggedInCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    elideEmail_();
-}
-
-void LoggedInCard::elideEmail_()
-{
-    email_->setText(email_->fontMetrics().elidedText(fullEmail_, Qt::ElideRight, qMax(60, email_->width())));
 }
 
 } // namespace korvel

@@ -6,7 +6,11 @@
 class QLabel;
 class QPushButton;
 
+class QToolButton;
+
 namespace korvel {
+
+class ElidedLabel;
 
 // The connected account: name, e-mail, "Connected", where its token is kept, and "Logout".
 class LoggedInCard : public QWidget {
@@ -16,28 +20,28 @@ public:
 
     void setAccount(const QString& vendorName, const QString& vendorEmail);
     void setSaving(bool saving);
-    // Where the access token is kept ("in the desktop keyring (Secret Service)").
+    // Where the access token is kept, as the vault says it ("in the desktop keyring (Secret
+    // Service)"); shown in plain words, a file's path only when asked for.
     void setTokenPlace(const QString& place);
+    // The plain-words sentence for a vault's place.
+    static QString tokenPlaceWords(const QString& place);
 
-    QLabel* nameLabel() const { return name_; }
-    QLabel* emailLabel() const { return email_; }
+    ElidedLabel* nameLabel() const { return name_; }
+    ElidedLabel* emailLabel() const { return email_; }
     QLabel* tokenPlaceLabel() const { return tokenPlace_; }
+    QToolButton* tokenWhereButton() const { return where_; }
     QPushButton* logoutButton() const { return logout_; }
 
 Q_SIGNALS:
     void logoutRequested();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void elideEmail_();
-
-    QLabel* name_;
-    QLabel* email_;
+    ElidedLabel* name_;
+    ElidedLabel* email_;
     QLabel* tokenPlace_;
+    QToolButton* where_;
     QPushButton* logout_;
-    QString fullEmail_;
+    QString place_;
 };
 
 } // namespace korvel

@@ -3,7 +3,10 @@
 
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
+#include "app/models/cashier_text.h"
 #include "app/screens/busy_button.h"
+#include "app/screens/confirm_dialog.h"
+#include "app/screens/failure_view.h"
 #include "app/screens/icons.h"
 #include "app/screens/labelled_field.h"
 #include "app/screens/logged_in_card.h"
@@ -13,6 +16,7 @@
 #include "app/screens/theme.h"
 #include "app/screens/top_bar.h"
 #include "app/services/auth_api_service.h"
+#include "app/services/local_http_server.h"
 #include "app/services/login_start.h"
 #include "app/services/service_manager.h"
 #include "app/services/settings_service.h"
@@ -23,7 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,12 +102,12 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
 
     column->addSpacing(8);
     column->addWidget(sectionTitle(QStringLiteral("Account"), holder));
-    account_ = new QStackedWidget(holder);
-    loginCard_ = new LoginCard(account_);
-    loggedInCard_ = new LoggedInCard(account_);
-    account_->addWidget(loginCard_);
-    account_->addWidget(loggedInCard_);
-    column->addWidget(account_);
+    // One of the two shows; a hidden one takes no room, and the shown one gets the height its
+    // wrapped lines need at the width there is.
+    loginCard_ = new LoginCard(holder);
+    loggedInCard_ = new LoggedInCard(holder);
+    column->addWidget(loginCard_);
+    column->addWidget(loggedInCard_);
 
     column->addSpacing(8);
     column->addWidget(sectionTitle(QStringLiteral("Display & Server"), holder));
@@ -149,6 +153,10 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     column->addWidget(webApp_);
 
     column->addSpacing(8);
+    saveError_ = new FailureView(holder);
+    saveError_->setObjectName(QStringLiteral("saveError"));
+    saveError_->hide();
+    column->addWidget(saveError_);
     saveButton_ = new BusyButton(QStringLiteral("filled"), QStringLiteral("Save && Restart Service"), {}, holder);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     column->addWidget(saveButton_);
@@ -163,18 +171,42 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     });
     connect(loggedInCard_, &LoggedInCard::logoutRequested, this,
             [this] { detach(logout_(this), QStringLiteral("The logout")); });
-    connect(saveButton_, &QPushButton::clicked, this,
-            [this] { detach(save_(this), QStringLiteral("Saving the settings")); });
+    const auto save = [this] {
+        if (saveButton_->isEnabled()) {
+            detach(save_(this), QStringLiteral("Saving the settings"));
+        }
+    };
+    connect(saveButton_, &QPushButton::clicked, this, save);
+    // Enter in either field saves, as the button does.
+    connect(name_, &QLineEdit::returnPressed, this, save);
+    connect(port_, &QLineEdit::returnPressed, this, save);
     connect(loginStart_, &QCheckBox::clicked, this, &ServerSettingsScreen::setLoginStart_);
     connect(port_, &QLineEdit::textChanged, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.settings, &SettingsService::changed, this, &ServerSettingsScreen::rebuild_);
     connect(&ctx_.manager, &ServiceManager::changed, this, &ServerSettingsScreen::rebuild_);
     rebuild_();
+    // Once the screen is in place: where typing should begin.
+    QTimer::singleShot(0, this, [this] { focusField()->setFocus(Qt::OtherFocusReason); });
+}
+
+QLineEdit* ServerSettingsScreen::focusField() const
+{
+    QList<QLineEdit*> fields;
+    if (showsLoginCard()) {
+        fields << loginCard_->loginField() << loginCard_->passwordField();
+    }
+    fields << name_ << port_;
+    for (QLineEdit* field : fields) {
+        if (field->text().isEmpty()) {
+            return field;
+        }
+    }
+    return fields.first();
 }
 
 bool ServerSettingsScreen::showsLoginCard() const
 {
-    return account_->currentWidget() == loginCard_;
+    return !loginCard_->isHidden();
 }
 
 QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> self)
@@ -207,10 +239,18 @@ QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> se
             if (!settings.loginStartChosen()) {
                 self->setLoginStart_(true);
             }
+            // Starts the service: a login is the one thing it was waiting for.
             co_await manager.onSettingsChanged();
             if (self) {
-                messages.showMessage(QStringLiteral("Logged in as ") + result.businessName, std::chrono::seconds(4),
-                                     theme::green);
+                const QString loggedIn = QStringLiteral("Logged in as ") + result.businessName;
+                if (manager.isRunning() || !manager.errorMessage()) {
+                    messages.showMessage(loggedIn, std::chrono::seconds(4), theme::green);
+                } else {
+                    messages.showMessage(
+                        loggedIn + QStringLiteral(", but the print service did not start: ") +
+                            serviceProblemText(manager.errorMessage().value_or(QString()), settings.port()).line(),
+                        std::chrono::seconds(8), theme::red);
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -230,8 +270,21 @@ QCoro::Task<void> ServerSettingsScreen::login_(QPointer<ServerSettingsScreen> se
 QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> self)
 {
     // Disabling the focused Logout button, and then hiding its card, would each hand the focus
-    // to the next field in line, the display name, with all its text selected.
+    // to the next field in line, the display name, with all its text selected. Noted before
+    // the question, which takes the focus while it is open.
     const bool hadFocus = self->loggedInCard_->isAncestorOf(QApplication::focusWidget());
+    const bool confirmed = co_await ConfirmDialog::ask(
+        self.data(), QStringLiteral("Log out?"),
+        QStringLiteral("The print service stops until you log in again: receipts sent from the billing app "
+                       "are not printed meanwhile."),
+        QStringLiteral("Log out"));
+    if (!self) {
+        co_return;
+    }
+    if (!confirmed || self->saving_) {
+        Q_EMIT self->logoutEnded();
+        co_return;
+    }
     if (hadFocus) {
         self->setFocus(Qt::OtherFocusReason);
     }
@@ -244,7 +297,9 @@ QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> s
     co_await auth->logout(settings.apiToken());
     try {
         co_await settings.clearAuth();
+        // Stops the service: nothing may print on this account any more.
         co_await manager.onSettingsChanged();
+        messages.showMessage(QStringLiteral("Logged out: the print service has stopped"), std::chrono::seconds(4));
     } catch (const std::exception& e) {
         // The credentials may still be stored: say so instead of pretending.
         messages.showMessage(QStringLiteral("Logout failed: ") + errorText(e), std::chrono::seconds(4), theme::red);
@@ -254,7 +309,9 @@ QCoro::Task<void> ServerSettingsScreen::logout_(QPointer<ServerSettingsScreen> s
     }
     self->saving_ = false;
     self->rebuild_();
-    if (hadFocus && self->showsLoginCard() && self->hasFocus()) {
+    // Still where the logout put it (the window may only now be getting the focus back from the
+    // question).
+    if (hadFocus && self->showsLoginCard() && self->window()->focusWidget() == self.data()) {
         // Logged out: the next thing to do here is to log in again.
         self->loginCard_->loginField()->setFocus(Qt::OtherFocusReason);
     }
@@ -299,7 +356,21 @@ QCoro::Task<void> ServerSettingsScreen::save_(QPointer<ServerSettingsScreen> sel
         Q_EMIT self->saveEnded();
         co_return;
     }
-    messages.showMessage(QStringLiteral("Settings saved"), std::chrono::seconds(4));
+    // Saved means working: with someone logged in, the service must listen on the new port.
+    const LocalHttpServer* server = manager.server();
+    const bool listening = manager.isRunning() && server != nullptr && server->port() == port;
+    if (settings.isLoggedIn() && !listening) {
+        const QString error = manager.errorMessage().value_or(QStringLiteral("The service is not running"));
+        self->saveError_->setFailure(serviceProblemText(error, port), error);
+        self->saveError_->show();
+        Q_EMIT self->saveEnded();
+        co_return;
+    }
+    self->saveError_->hide();
+    messages.showMessage(settings.isLoggedIn() ? QStringLiteral("Settings saved")
+                                               : QStringLiteral("Settings saved. The service starts on port ") +
+                                                     QString::number(port) + QStringLiteral(" once you log in."),
+                         std::chrono::seconds(4));
     Q_EMIT self->saveEnded();
     navigator.close(self.data());
 }
@@ -326,11 +397,8 @@ void ServerSettingsScreen::rebuild_()
 {
     apiUrl_->setText(ctx_.settings.apiUrl());
     const bool loggedIn = ctx_.settings.isLoggedIn();
-    account_->setCurrentWidget(loggedIn ? static_cast<QWidget*>(loggedInCard_) : loginCard_);
-    // Only the shown card counts for the stack's height.
-    loginCard_->setSizePolicy(QSizePolicy::Preferred, loggedIn ? QSizePolicy::Ignored : QSizePolicy::Preferred);
-    loggedInCard_->setSizePolicy(QSizePolicy::Preferred, loggedIn ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    account_->adjustSize();
+    loginCard_->setVisible(!loggedIn);
+    loggedInCard_->setVisible(loggedIn);
     loginCard_->setPasswordHidden(passwordHidden_);
     loginCard_->setLoggingIn(loggingIn_);
     loginCard_->setError(loginError_);

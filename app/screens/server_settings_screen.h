@@ -11,11 +11,11 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 
 namespace korvel {
 
 class BusyButton;
+class FailureView;
 class LoggedInCard;
 class LoginCard;
 class TopBar;
@@ -43,7 +43,11 @@ public:
     QWidget* webAppCard() const { return webApp_; }
     QLabel* webAppUrl() const { return webAppUrl_; }
     BusyButton* saveButton() const { return saveButton_; }
+    // Why the last save did not leave the service listening; hidden otherwise.
+    FailureView* saveError() const { return saveError_; }
     bool isLoggingIn() const { return loggingIn_; }
+    // Where typing begins on opening: the first empty field, else the first field.
+    QLineEdit* focusField() const;
     bool isSaving() const { return saving_; }
 
 Q_SIGNALS:
@@ -68,7 +72,6 @@ private:
 
     TopBar* topBar_;
     QLabel* apiUrl_;
-    QStackedWidget* account_;
     LoginCard* loginCard_;
     LoggedInCard* loggedInCard_;
     QLineEdit* name_;
@@ -77,6 +80,7 @@ private:
     QCheckBox* loginStart_;
     QWidget* webApp_;
     QLabel* webAppUrl_;
+    FailureView* saveError_;
     BusyButton* saveButton_;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/server_status_card.h"
 
+#include "app/models/cashier_text.h"
+#include "app/screens/failure_view.h"
 #include "app/screens/icons.h"
 #include "app/screens/screen_context.h"
 #include "app/screens/theme.h"
@@ -44,12 +46,8 @@ ServerStatusCard::ServerStatusCard(ServiceManager& manager, MessageBar& messages
     row->addWidget(button_);
     column->addLayout(row);
 
-    error_ = new QLabel(card);
+    error_ = new FailureView(card);
     error_->setObjectName(QStringLiteral("statusError"));
-    error_->setWordWrap(true);
-    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    theme::setPointSize(error_, 12);
-    theme::setTextColor(error_, theme::error);
     column->addWidget(error_);
 
     divider_ = new QFrame(card);
@@ -80,7 +78,9 @@ void ServerStatusCard::refresh()
 
     const auto& error = manager_.errorMessage();
     error_->setVisible(error.has_value());
-    error_->setText(error.value_or(QString()));
+    if (error) {
+        error_->setFailure(serviceProblemText(*error, manager_.port()), *error);
+    }
 
     const auto& ip = manager_.localIp();
     const bool showUrls = running && ip.has_value();

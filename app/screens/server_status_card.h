@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace korvel {
 
+class FailureView;
 class MessageBar;
 class ServiceManager;
 class UrlRow;
@@ -22,13 +23,15 @@ public:
     void refresh();
 
     QPushButton* startButton() const { return button_; }
+    // Why the service is not running, in the shop's words, the technical text one click away.
+    FailureView* errorView() const { return error_; }
 
 private:
     ServiceManager& manager_;
     QLabel* dot_;
     QLabel* status_;
     QPushButton* button_;
-    QLabel* error_;
+    FailureView* error_;
     QFrame* divider_;
     UrlRow* endpoint_;
     UrlRow* health_;

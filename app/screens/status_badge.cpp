@@ -6,19 +6,28 @@
 namespace korvel {
 
 StatusBadge::StatusBadge(PrintJobStatus status, QWidget* parent)
-    : QLabel(labelFor(status), parent)
-    , colour_(colourFor(status))
+    : QLabel(parent)
 {
     setObjectName(QStringLiteral("statusBadge"));
     theme::setPointSize(this, 11);
-    setStyleSheet(
-        QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 0px 8px; }")
-            .arg(theme::css(colour_)));
+    setStatus(status);
     // Twice the corner radius: a style sheet drops a radius above half the height, which
     // left the badge square.
     setFixedHeight(20);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusBadge::setStatus(PrintJobStatus status)
+{
+    const QColor colour = colourFor(status);
+    setText(labelFor(status));
+    if (colour != colour_ || styleSheet().isEmpty()) {
+        colour_ = colour;
+        setStyleSheet(
+            QStringLiteral("#statusBadge { background: %1; color: white; border-radius: 10px; padding: 0px 8px; }")
+                .arg(theme::css(colour_)));
+    }
 }
 
 QString StatusBadge::labelFor(PrintJobStatus status)

@@ -14,6 +14,8 @@ class StatusBadge : public QLabel {
 public:
     explicit StatusBadge(PrintJobStatus status, QWidget* parent = nullptr);
 
+    void setStatus(PrintJobStatus status);
+
     static QString labelFor(PrintJobStatus status);
     static QColor colourFor(PrintJobStatus status);
     QColor colour() const { return colour_; }

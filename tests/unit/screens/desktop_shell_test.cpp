@@ -3,6 +3,8 @@
 #include "app/screens/desktop_shell.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/instance_lock.h"
+#include "app/screens/job_history_card.h"
+#include "app/screens/job_row.h"
 #include "app/screens/main_window.h"
 #include "app/screens/single_instance.h"
 #include "tests/support/log_capture.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUuid>
@@ -41,6 +44,11 @@ protected:
         options.trayAvailable = trayAvailable;
         options.trayIconPath = QStringLiteral(KORVEL_TRAY_ICON);
         options.exit = [this](int code) { exitCodes.append(code); };
+        options.notify = [this](const QString& title, const QString& text) { notifications.append({title, text}); };
+        deps.printers.printerProblem = [this](QString) -> QCoro::Task<QString> { co_return printerProblem; };
+        if (printer) {
+            run(settings->setPrinter(*printer));
+        }
         shell = std::make_unique<DesktopShell>(std::move(settings), std::move(deps), options);
     }
 
@@ -86,6 +94,9 @@ protected:
     QTemporaryDir dir;
     quint16 port = 0;
     QList<int> exitCodes;
+    QList<std::pair<QString, QString>> notifications;
+    QString printerProblem;
+    std::optional<PrinterConfig> printer;
     std::unique_ptr<DesktopShell> shell;
 };
 
@@ -114,7 +125,7 @@ TEST_F(DesktopShellTest, TrayHasItsIconTooltipAndThreeItemMenu)
     makeShell(true);
     ASSERT_NE(shell->tray(), nullptr);
     EXPECT_FALSE(shell->tray()->icon().isNull());
-    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print"));
+    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print — starting"));
     EXPECT_EQ(shell->tray()->contextMenu(), shell->trayMenu());
     const QList<QAction*> items = shell->trayMenu()->actions();
     ASSERT_EQ(items.size(), 3);
@@ -124,6 +135,80 @@ TEST_F(DesktopShellTest, TrayHasItsIconTooltipAndThreeItemMenu)
     EXPECT_TRUE(items.at(1)->isSeparator());
     EXPECT_EQ(items.at(2)->text(), QStringLiteral("Exit"));
     EXPECT_EQ(items.at(2)->data().toString(), QStringLiteral("exit"));
+}
+
+TEST_F(DesktopShellTest, TheTraySaysRunningStoppedOrPrinterProblem)
+{
+    printer = PrinterConfig{QStringLiteral("Bar_Printer"), QStringLiteral("bar"), PrinterType::windowsPrinter,
+                            PaperWidth::mm80};
+    makeShell(true);
+    shell->startHidden();
+    QSignalSpy ready(&shell->app().home(), &HomeScreen::ready);
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(10000));
+    EXPECT_EQ(shell->trayState(), DesktopShell::TrayState::stopped);
+    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print — stopped: Not logged in"));
+    const QImage stopped = shell->tray()->icon().pixmap(32, 32).toImage();
+
+    run(shell->app().settings().saveLoginResult(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("tok"), QString(),
+                                                QString()));
+    run(shell->app().manager().onSettingsChanged());
+    EXPECT_EQ(shell->trayState(), DesktopShell::TrayState::running);
+    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print — running on port %1").arg(port));
+    const QImage running = shell->tray()->icon().pixmap(32, 32).toImage();
+    EXPECT_NE(running, stopped);
+
+    printerProblem = QStringLiteral("Printer is out of paper");
+    QSignalSpy checked(&shell->app().home(), &HomeScreen::printerChecked);
+    shell->showWindow();
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(5000));
+    EXPECT_EQ(shell->trayState(), DesktopShell::TrayState::printerProblem);
+    EXPECT_EQ(shell->tray()->toolTip(), QStringLiteral("Korvel Print — printer problem: Printer is out of paper"));
+    EXPECT_NE(shell->tray()->icon().pixmap(32, 32).toImage(), running);
+    QImage pictured(96, 32, QImage::Format_ARGB32);
+    pictured.fill(Qt::transparent);
+    {
+        QPainter painter(&pictured);
+        painter.drawImage(0, 0, running);
+        painter.drawImage(32, 0, stopped);
+        painter.drawImage(64, 0, shell->tray()->icon().pixmap(32, 32).toImage());
+    }
+    QDir().mkpath(QStringLiteral(KORVEL_SCREENSHOT_DIR));
+    pictured.save(QStringLiteral(KORVEL_SCREENSHOT_DIR "/tray_states.png"));
+}
+
+TEST_F(DesktopShellTest, AFailedPrintWhileHiddenIsNotifiedAndTheClickOpensItsJob)
+{
+    printer = PrinterConfig{QStringLiteral("Bar_Printer"), QStringLiteral("bar"), PrinterType::windowsPrinter,
+                            PaperWidth::mm80};
+    makeShell(true, QStringLiteral("tok"));
+    shell->startHidden();
+    QSignalSpy ready(&shell->app().home(), &HomeScreen::ready);
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(10000));
+    ASSERT_FALSE(shell->isWindowVisible());
+
+    // No backend client in this test: the job fails at the fetch.
+    RawHttpClient client(port);
+    const QByteArray body = R"({"type":"invoice","id":1042})";
+    client.send("POST /print HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                body);
+    ASSERT_TRUE(client.readResponse().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !notifications.isEmpty(); }));
+    EXPECT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications.first().first, QStringLiteral("Not printed: INVOICE #1042"));
+    EXPECT_EQ(notifications.first().second,
+              QStringLiteral("The receipt was not printed — Reprint it; if it fails again, the details say why"));
+    EXPECT_EQ(shell->trayState(), DesktopShell::TrayState::printerProblem);
+    const PrintJobPtr job = shell->app().manager().lastJob();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(shell->notifiedJobId(), job->id);
+
+    shell->onNotificationClicked();
+    EXPECT_TRUE(shell->isWindowVisible());
+    JobRow* row = shell->app().home().historyCard()->rowFor(job->id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->styleSheet().isEmpty()); // marked
+    QCoreApplication::processEvents();
+    screenshot(shell->window(), QStringLiteral("window_failed_job_opened"));
 }
 
 TEST_F(DesktopShellTest, CloseHidesAndTheTrayTogglesTheWindow)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/screens/failure_view.h"
 #include "app/screens/home_screen.h"
-#include "app/screens/last_job_card.h"
+#include "app/screens/job_history_card.h"
+#include "app/screens/job_row.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/print_count_card.h"
 #include "app/screens/printer_card.h"
@@ -78,7 +80,7 @@ TEST_F(HomeScreenTest, RunningWithALanAddressShowsBothUrlsAndCopiesThem)
     EXPECT_FALSE(home().showsSetupView());
     EXPECT_EQ(labelText(status(), "statusText"), QStringLiteral("Service Running"));
     EXPECT_EQ(status()->startButton()->text(), QStringLiteral("Restart"));
-    EXPECT_EQ(labelText(status(), "statusError"), QStringLiteral("<absent>"));
+    EXPECT_FALSE(status()->errorView()->isVisibleTo(status()));
     const QString base = QStringLiteral("http://192.168.1.20:%1").arg(port);
     ASSERT_TRUE(endpoint()->isVisibleTo(status()));
     EXPECT_EQ(endpoint()->labelText(), QStringLiteral("Endpoint: "));
@@ -88,7 +90,7 @@ TEST_F(HomeScreenTest, RunningWithALanAddressShowsBothUrlsAndCopiesThem)
     EXPECT_EQ(endpoint()->copyButton()->toolTip(), QStringLiteral("Copy"));
     EXPECT_EQ(labelText(home().printCountCard(), "printCountTitle"), QStringLiteral("Total Prints This Session"));
     EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
-    EXPECT_EQ(labelText(home().lastJobCard(), "noJobs"), QStringLiteral("No print jobs yet."));
+    EXPECT_EQ(labelText(home().historyCard(), "noJobs"), QStringLiteral("No print jobs yet."));
     screenshot(app.get(), QStringLiteral("home_running"));
 
     health()->copyButton()->click();
@@ -126,7 +128,14 @@ TEST_F(HomeScreenTest, AFailedStartShowsTheErrorAndStartTriesAgain)
     ASSERT_FALSE(app->manager().isRunning());
     EXPECT_EQ(labelText(status(), "statusText"), QStringLiteral("Service Stopped"));
     EXPECT_EQ(status()->startButton()->text(), QStringLiteral("Start"));
-    EXPECT_EQ(labelText(status(), "statusError"), *app->manager().errorMessage());
+    // What to do first, the system's own words one click away.
+    EXPECT_EQ(labelText(status(), "failureLine"),
+              QStringLiteral("Port %1 is used by another program — close it, or choose another port in Server "
+                             "Settings, then Start")
+                  .arg(setup.port));
+    EXPECT_EQ(labelText(status(), "failureDetails"), QStringLiteral("<absent>"));
+    status()->errorView()->detailsButton()->click();
+    EXPECT_EQ(labelText(status(), "failureDetails"), *app->manager().errorMessage());
     EXPECT_FALSE(endpoint()->isVisibleTo(status()));
     screenshot(app.get(), QStringLiteral("home_start_failed"));
 
@@ -207,10 +216,14 @@ TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 202);
     ASSERT_TRUE(waitUntil([&] { return app->manager().lastJob() != nullptr; }));
-    EXPECT_EQ(labelText(home().lastJobCard(), "jobRecord"), QStringLiteral("ORDER #0"));
-    EXPECT_EQ(labelText(home().lastJobCard(), "jobError"),
-              QStringLiteral("No printer configured. Go to Printer Settings."));
-    EXPECT_EQ(labelText(home().lastJobCard(), "statusBadge"), QStringLiteral("Failed"));
+    ASSERT_EQ(home().historyCard()->rows().size(), 1);
+    JobRow* row = home().historyCard()->rows().first();
+    EXPECT_EQ(labelText(row, "jobRecord"), QStringLiteral("ORDER #0"));
+    EXPECT_EQ(labelText(row, "failureLine"),
+              QStringLiteral("No receipt printer is chosen — choose one in Printer Settings, then Reprint"));
+    row->failureView()->detailsButton()->click();
+    EXPECT_EQ(labelText(row, "failureDetails"), QStringLiteral("No printer configured. Go to Printer Settings."));
+    EXPECT_EQ(labelText(row, "statusBadge"), QStringLiteral("Failed"));
     EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
     screenshot(app.get(), QStringLiteral("home_failed_job"));
 }

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/busy_button.h"
+#include "app/screens/confirm_dialog.h"
+#include "app/screens/elided_label.h"
+#include "app/screens/failure_view.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/logged_in_card.h"
 #include "app/screens/login_card.h"
@@ -46,6 +49,24 @@ protected:
         QSignalSpy ended(screen, &ServerSettingsScreen::loginEnded);
         screen->loginCard()->loginButton()->click();
         ASSERT_TRUE(ended.count() > 0 || ended.wait(20000));
+    }
+
+    // Answers the logout's question once it is asked.
+    static void answerLogout(bool confirm)
+    {
+        ASSERT_TRUE(
+            waitUntil([] { return ConfirmDialog::current() != nullptr && ConfirmDialog::current()->isVisible(); }));
+        ConfirmDialog* dialog = ConfirmDialog::current();
+        EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Log out"));
+        (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+    }
+
+    void logout(ServerSettingsScreen* screen)
+    {
+        QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
+        screen->loggedInCard()->logoutButton()->click();
+        answerLogout(true);
+        ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
     }
 
     int loginRequests() const
@@ -212,7 +233,8 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     EXPECT_EQ(app->settings().apiToken(), QString::fromLatin1(kFixtureToken));
     EXPECT_EQ(screen->nameField()->text(), app->settings().vendorName());
     EXPECT_FALSE(app->settings().vendorName().isEmpty());
-    EXPECT_EQ(screen->loggedInCard()->nameLabel()->text(), app->settings().vendorName());
+    EXPECT_EQ(screen->loggedInCard()->nameLabel()->fullText(), app->settings().vendorName());
+    EXPECT_TRUE(waitUntil([&] { return screen->loggedInCard()->nameLabel()->text() == app->settings().vendorName(); }));
     EXPECT_EQ(screen->loggedInCard()->emailLabel()->toolTip(), app->settings().vendorEmail());
     EXPECT_EQ(screen->loggedInCard()->findChild<QLabel*>(QStringLiteral("connected"))->text(),
               QStringLiteral("Connected"));
@@ -221,13 +243,15 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     EXPECT_EQ(app->messages().duration(), std::chrono::milliseconds(4000));
     screenshot(app.get(), QStringLiteral("server_logged_in"));
 
-    // The home screen behind has its cards now; a never-started service stays stopped.
+    // The home screen behind has its cards now, and the login started the service.
     EXPECT_FALSE(app->home().showsSetupView());
-    EXPECT_FALSE(app->manager().isRunning());
-    EXPECT_EQ(app->manager().errorMessage(), ServiceManager::notLoggedInMessage());
+    EXPECT_TRUE(app->manager().isRunning());
+    EXPECT_FALSE(app->manager().errorMessage());
+    EXPECT_TRUE(RawHttpClient(port).isConnected());
 
     EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(),
-              QStringLiteral("Access token kept in the desktop keyring (Secret Service)"));
+              QStringLiteral("Your login is kept safe in this computer's keyring."));
+    EXPECT_FALSE(screen->loggedInCard()->tokenWhereButton()->isVisibleTo(screen));
 
     // Logout from the keyboard: the focus must not land in the display name with its text
     // selected, where the next key would overwrite it.
@@ -237,18 +261,43 @@ TEST_F(ServerSettingsTest, LoginSwitchesBothScreensAndLogoutSwitchesBack)
     ASSERT_TRUE(screen->loggedInCard()->logoutButton()->hasFocus());
     QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
     QTest::keyClick(screen->loggedInCard()->logoutButton(), Qt::Key_Space);
-    EXPECT_TRUE(screen->isSaving());
+    // Asked first; Escape and the default button both keep the login.
+    ASSERT_TRUE(waitUntil([] { return ConfirmDialog::current() != nullptr && ConfirmDialog::current()->isVisible(); }));
+    screenshot(ConfirmDialog::current(), QStringLiteral("server_logout_confirm"));
+    EXPECT_TRUE(ConfirmDialog::current()->cancelButton()->isDefault());
+    QTest::keyClick(ConfirmDialog::current(), Qt::Key_Escape);
+    ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(5000));
+    EXPECT_FALSE(screen->showsLoginCard());
+    EXPECT_TRUE(app->manager().isRunning());
+    loggedOut.clear();
+    // A backend that takes its time, so the screen can be seen waiting for it.
+    FakeReply slowLogout = FakeReply::json(200, R"({"status": 1, "message": "Logged out"})");
+    slowLogout.delay = std::chrono::milliseconds(500);
+    backend.setReply("POST", "/api/v1/vendor/logout", slowLogout);
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    screen->loggedInCard()->logoutButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return screen->loggedInCard()->logoutButton()->hasFocus(); }));
+    QTest::keyClick(screen->loggedInCard()->logoutButton(), Qt::Key_Space);
+    answerLogout(true);
+    ASSERT_TRUE(waitUntil([&] { return screen->isSaving(); }));
     EXPECT_FALSE(screen->loggedInCard()->logoutButton()->isEnabled());
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
     EXPECT_TRUE(screen->showsLoginCard());
-    EXPECT_FALSE(screen->nameField()->hasFocus());
+    // The window's focus, which it has again once the question's window has gone.
+    EXPECT_NE(app->focusWidget(), screen->nameField());
     EXPECT_FALSE(screen->nameField()->hasSelectedText());
-    EXPECT_TRUE(screen->loginCard()->loginField()->hasFocus());
+    EXPECT_EQ(app->focusWidget(), screen->loginCard()->loginField());
     EXPECT_TRUE(app->settings().apiToken().isEmpty());
     EXPECT_FALSE(app->settings().vendorName().isEmpty());
     EXPECT_TRUE(app->home().showsSetupView());
     EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+    // The logout stopped the service, and says so.
+    EXPECT_FALSE(app->manager().isRunning());
+    EXPECT_EQ(app->manager().errorMessage(), ServiceManager::notLoggedInMessage());
+    EXPECT_FALSE(RawHttpClient(port).isConnected());
+    EXPECT_EQ(app->messages().text(), QStringLiteral("Logged out: the print service has stopped"));
 
     app->navigator().pop();
     screenshot(app.get(), QStringLiteral("home_after_logout"));
@@ -272,9 +321,7 @@ TEST_F(ServerSettingsTest, TheFirstLoginTurnsStartAtLoginOnAndTheUsersChoiceStay
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(QFile::exists(autostart->entryPath()));
-    QSignalSpy loggedOut(screen, &ServerSettingsScreen::logoutEnded);
-    screen->loggedInCard()->logoutButton()->click();
-    ASSERT_TRUE(loggedOut.count() > 0 || loggedOut.wait(15000));
+    logout(screen);
     login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
     EXPECT_FALSE(screen->showsLoginCard());
     EXPECT_FALSE(toggle->isChecked());
@@ -315,8 +362,67 @@ TEST_F(ServerSettingsTest, HomeShowsTheCardsAfterALogin)
     login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
     app->navigator().pop();
     EXPECT_FALSE(app->home().showsSetupView());
-    EXPECT_EQ(app->home().statusCard()->startButton()->text(), QStringLiteral("Start"));
+    EXPECT_EQ(app->home().statusCard()->startButton()->text(), QStringLiteral("Restart"));
+    EXPECT_TRUE(app->manager().isRunning());
     screenshot(app.get(), QStringLiteral("home_after_login"));
+}
+
+TEST_F(ServerSettingsTest, ALoginWhoseServiceCannotStartSaysSo)
+{
+    Setup setup = onBackend();
+    setup.port = freePort();
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, setup.port));
+    makeApp(setup);
+    showAndWaitReady();
+    ServerSettingsScreen* screen = open();
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    EXPECT_FALSE(screen->showsLoginCard());
+    EXPECT_FALSE(app->manager().isRunning());
+    EXPECT_TRUE(app->messages().text().contains(
+        QStringLiteral("but the print service did not start: Port %1 is used by another program").arg(setup.port)))
+        << app->messages().text().toStdString();
+    EXPECT_EQ(app->messages().background(), theme::red);
+}
+
+TEST_F(ServerSettingsTest, TypingStartsInTheFirstEmptyField)
+{
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    EXPECT_EQ(screen->focusField(), screen->loginCard()->loginField());
+    ASSERT_TRUE(waitUntil([&] { return screen->loginCard()->loginField()->hasFocus(); }));
+    screen->loginCard()->loginField()->setText(QStringLiteral("owner@shop.test"));
+    EXPECT_EQ(screen->focusField(), screen->loginCard()->passwordField());
+
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    screen->nameField()->clear();
+    EXPECT_EQ(screen->focusField(), screen->nameField());
+    screen->nameField()->setText(QStringLiteral("Corner Shop"));
+    EXPECT_EQ(screen->focusField(), screen->nameField()); // nothing empty: the first field
+}
+
+TEST_F(ServerSettingsTest, LongNamesEndInAnEllipsisAndTheTokensFileOnlyWhenAsked)
+{
+    makeApp(onBackend());
+    ServerSettingsScreen* screen = open();
+    app->resize(480, 400);
+    login(screen, QStringLiteral("owner@shop.test"), QStringLiteral("pw"));
+    const QString longName = QStringLiteral("The Very Long Name Of A Corner Shop Selling Everything Under The Sun");
+    screen->loggedInCard()->setAccount(longName, QStringLiteral("owner.with.a.long.address@corner-shop.example"));
+    QCoreApplication::processEvents();
+    QLabel* name = screen->loggedInCard()->nameLabel();
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+    EXPECT_TRUE(longName.startsWith(name->text().chopped(1)));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_EQ(name->toolTip(), longName);
+
+    screen->loggedInCard()->setTokenPlace(QStringLiteral("in /home/till/.config/Korvel/token, readable only by you"));
+    EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(),
+              QStringLiteral("Your login is kept in a private file that only your account can read."));
+    screenshot(app.get(), QStringLiteral("server_long_name_480x400"));
+    screen->loggedInCard()->tokenWhereButton()->click();
+    EXPECT_EQ(screen->loggedInCard()->tokenPlaceLabel()->text(),
+              QStringLiteral("Kept in /home/till/.config/Korvel/token, readable only by you"));
 }
 
 TEST_F(ServerSettingsTest, PortValidation)
@@ -367,6 +473,44 @@ TEST_F(ServerSettingsTest, SaveStoresNameAndPortRestartsOnANewPortAndCloses)
     EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/"));
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
     screenshot(app.get(), QStringLiteral("home_settings_saved"));
+}
+
+TEST_F(ServerSettingsTest, SettingsAreSavedOnlyWhenTheServiceListensOnTheNewPort)
+{
+    Setup setup = onBackend();
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_TRUE(app->manager().isRunning());
+    ServerSettingsScreen* screen = open();
+    const quint16 taken = freePort();
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, taken));
+    screen->portField()->setText(QString::number(taken));
+    QSignalSpy saved(screen, &ServerSettingsScreen::saveEnded);
+    // Enter in a field saves, as the button does.
+    QTest::keyClick(screen->portField(), Qt::Key_Return);
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(10000));
+    // The failure where the person is looking, and the screen stays.
+    EXPECT_NE(app->messages().text(), QStringLiteral("Settings saved"));
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/server-settings"));
+    ASSERT_TRUE(screen->saveError()->isVisibleTo(screen));
+    EXPECT_EQ(screen->saveError()->lineLabel()->text(),
+              QStringLiteral("Port %1 is used by another program — close it, or choose another port in Server "
+                             "Settings, then Start")
+                  .arg(taken));
+    screenshot(app.get(), QStringLiteral("server_save_port_taken"));
+
+    // Another port: saved, and now it listens there.
+    const quint16 free = freePort();
+    screen->portField()->setText(QString::number(free));
+    saved.clear();
+    screen->saveButton()->click();
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(10000));
+    EXPECT_EQ(app->messages().text(), QStringLiteral("Settings saved"));
+    EXPECT_EQ(app->manager().server()->port(), free);
+    EXPECT_TRUE(app->manager().isRunning());
+    EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/"));
 }
 
 } // namespace

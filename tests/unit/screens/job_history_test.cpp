@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/last_job_card.h"
+#include "app/screens/failure_view.h"
+#include "app/screens/job_history_card.h"
+#include "app/screens/job_row.h"
 #include "app/screens/print_count_card.h"
 #include "app/screens/status_badge.h"
 #include "app/screens/theme.h"
 #include "tests/unit/screens/screen_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace korvel::test {
 namespace {
 
 // The texts of the card's lines that are shown, by object name.
-QMap<QString, QString> shownLines(LastJobCard& card)
+QMap<QString, QString> shownLines(QWidget& card)
 {
     QMap<QString, QString> lines;
     for (QLabel* label : card.findChildren<QLabel*>()) {
-        if (!label->objectName().isEmpty() && label->objectName() != QLatin1String("lastJobTitle") &&
+        if (!label->objectName().isEmpty() && label->objectName() != QLatin1String("jobHistoryTitle") &&
             label->isVisibleTo(&card)) {
             lines.insert(label->objectName(), label->text());
         }
@@ -51,11 +55,11 @@ TEST(FmtTime, DayMonthYearHourMinute)
                           Case{QDateTime(QDate(2025, 3, 9), QTime(19, 5)), "09/03/2025 19:05"},
                           Case{QDateTime(QDate(2024, 12, 31), QTime(0, 0, 59)), "31/12/2024 00:00"},
                           Case{QDateTime(QDate(999, 1, 2), QTime(23, 59)), "02/01/999 23:59"}}) {
-        EXPECT_EQ(LastJobCard::timeText(c.time), QString::fromLatin1(c.text));
+        EXPECT_EQ(JobRow::timeText(c.time), QString::fromLatin1(c.text));
     }
 }
 
-TEST(LastJobCard, ShowsEachPartOnlyWhenTheJobHasIt)
+TEST(JobHistoryCard, ShowsEachPartOnlyWhenTheJobHasIt)
 {
     auto job = [](PrintJobStatus status) {
         auto j = std::make_shared<PrintJob>();
@@ -109,13 +113,15 @@ TEST(LastJobCard, ShowsEachPartOnlyWhenTheJobHasIt)
          failed,
          {{QStringLiteral("statusBadge"), QStringLiteral("Failed")},
           {QStringLiteral("jobRecord"), QStringLiteral("ORDER #1024")},
-          {QStringLiteral("jobError"), QStringLiteral("Exception: Printer offline")},
-          {QStringLiteral("jobTime"), time}}},
+          {QStringLiteral("failureLine"),
+           QStringLiteral("The printer “Till” is offline — check its power and cable, then Reprint")},
+          {QStringLiteral("jobTime"), time + QStringLiteral(" · Till")}}},
     };
     for (const Case& c : cases) {
-        LastJobCard card;
+        JobHistoryCard card;
         card.resize(520, 10);
-        card.setJob(c.job);
+        card.setJobs(c.job ? std::vector<PrintJobPtr>{c.job} : std::vector<PrintJobPtr>{},
+                     c.job && c.job->error ? QStringLiteral("Till") : QString());
         card.adjustSize();
         card.resize(520, card.sizeHint().height());
         EXPECT_EQ(shownLines(card), c.lines) << c.name;
@@ -137,18 +143,65 @@ TEST(StatusBadge, EveryStatusIsARoundedBadge)
     }
 }
 
-TEST(LastJobCard, ErrorIsRedAndSmall)
+TEST(JobRow, TheCauseIsShownTheTechnicalTextOneClickAway)
 {
     auto j = std::make_shared<PrintJob>();
     j->status = PrintJobStatus::failed;
-    j->error = QStringLiteral("x");
-    LastJobCard card;
-    card.setJob(j);
-    auto* error = card.findChild<QLabel*>(QStringLiteral("jobError"));
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::red);
-    EXPECT_EQ(error->font().pixelSize(), 12);
-    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("jobTime"))->font().pixelSize(), 11);
+    j->error = QStringLiteral("GDI_FAILED: OpenPrinter failed (err=1286): Printer \"Bar_Printer\" is disabled");
+    JobRow row;
+    row.setJob(j, QStringLiteral("Bar_Printer"));
+    row.resize(520, row.sizeHint().height());
+    auto* line = row.findChild<QLabel*>(QStringLiteral("failureLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith(
+        QStringLiteral("The printer “Bar_Printer” is switched off or disabled — turn it on, then Reprint")));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), theme::error);
+    EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("jobTime"))->font().pixelSize(), 11);
+    EXPECT_FALSE(row.failureView()->technicalLabel()->isVisibleTo(&row));
+    row.failureView()->detailsButton()->click();
+    EXPECT_TRUE(row.failureView()->technicalLabel()->isVisibleTo(&row));
+    EXPECT_EQ(row.failureView()->technicalLabel()->text(), *j->error);
+    EXPECT_TRUE(row.reprintButton()->isVisibleTo(&row));
+    row.resize(520, row.sizeHint().height());
+    screenshot(&row, QStringLiteral("job_failed_details"));
+}
+
+TEST(JobHistoryCard, NewestFirstRowsKeptAndUpdatedInPlace)
+{
+    const auto job = [](const char* id, qint64 record, PrintJobStatus status) {
+        auto j = std::make_shared<PrintJob>();
+        j->id = QString::fromLatin1(id);
+        j->type = QStringLiteral("invoice");
+        j->recordId = record;
+        j->status = status;
+        return j;
+    };
+    const PrintJobPtr older = job("1", 101, PrintJobStatus::done);
+    const PrintJobPtr newer = job("2", 102, PrintJobStatus::printing);
+    JobHistoryCard card;
+    card.setJobs({newer, older}, QString());
+    ASSERT_EQ(card.rows().size(), 2);
+    EXPECT_EQ(card.rows().at(0)->receiptLabel()->text(), QStringLiteral("INVOICE #102"));
+    EXPECT_EQ(card.rows().at(1)->receiptLabel()->text(), QStringLiteral("INVOICE #101"));
+    // Reprint only for jobs that have ended.
+    EXPECT_FALSE(card.rows().at(0)->reprintButton()->isVisibleTo(&card));
+    EXPECT_TRUE(card.rows().at(1)->reprintButton()->isVisibleTo(&card));
+
+    JobRow* kept = card.rowFor(QStringLiteral("2"));
+    newer->status = PrintJobStatus::failed;
+    newer->error = QStringLiteral("x");
+    const PrintJobPtr newest = job("3", 103, PrintJobStatus::queued);
+    card.setJobs({newest, newer}, QString());
+    ASSERT_EQ(card.rows().size(), 2);
+    EXPECT_EQ(card.rows().at(0)->job(), newest);
+    EXPECT_EQ(card.rowFor(QStringLiteral("2")), kept);
+    EXPECT_EQ(kept->badge()->text(), QStringLiteral("Failed"));
+    EXPECT_EQ(card.rowFor(QStringLiteral("1")), nullptr);
+
+    QList<PrintJobPtr> reprinted;
+    QObject::connect(&card, &JobHistoryCard::reprintRequested, [&](const PrintJobPtr& j) { reprinted.append(j); });
+    kept->reprintButton()->click();
+    EXPECT_EQ(reprinted, QList<PrintJobPtr>{newer});
 }
 
 TEST(PrintCountCard, ShowsTheCount)
