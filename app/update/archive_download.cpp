@@ -22,6 +22,11 @@ QString exceptionText(const QString& message)
     return AppException(message).text();
 }
 
+QString tooLargeText(qint64 maxBytes)
+{
+    return exceptionText(QStringLiteral("The update is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+}
+
 bool isHttpStatus(const QVariant& status)
 {
     return status.isValid() && status.toInt() > 0;
@@ -118,6 +123,10 @@ bool ArchiveDownload::beginBody_()
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     total_ = length.isValid() ? length.toLongLong() : 0;
     received_ = 0;
+    if (total_ > maxBytes_) {
+        fail_(tooLargeText(maxBytes_));
+        return false;
+    }
     // NewOnly: a file made here and now, never one that is there already nor the target of a
     // link someone put in its place.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -145,6 +154,10 @@ void ArchiveDownload::onReadyRead_()
         }
         hash_.addData(chunk);
         received_ += chunk.size();
+        if (received_ > maxBytes_) {
+            fail_(tooLargeText(maxBytes_));
+            return;
+        }
         if (total_ > 0) {
             progress_ = std::min(1.0, static_cast<double>(received_) / static_cast<double>(total_));
             Q_EMIT progressChanged();

@@ -27,10 +27,16 @@ class ArchiveDownload : public QObject {
 public:
     enum class Outcome { running, completed, cancelled, failed };
 
+    // Far above any archive of the program: a server that announces more, or sends more without
+    // announcing a length, is not filling the disk.
+    static constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
+
     ArchiveDownload(QNetworkAccessManager* network, QUrl url, QString targetPath, std::chrono::milliseconds replyWait,
                     QObject* parent = nullptr);
     ~ArchiveDownload() override;
 
+    // An archive over `bytes` (kMaxBytes unless set) fails the download.
+    void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
     void start();
     // Stops at once: the reply is aborted and the partial file removed.
     void cancel();
@@ -62,6 +68,7 @@ private:
     QUrl url_;
     QFile file_;
     std::chrono::milliseconds replyWait_;
+    qint64 maxBytes_ = kMaxBytes;
     QPointer<QNetworkReply> reply_;
     QTimer waitTimer_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};

@@ -180,6 +180,27 @@ TEST_F(ArchiveDownloadTest, FailuresRemoveTheFileAndSayWhy)
     }
 }
 
+TEST_F(ArchiveDownloadTest, AnArchiveLargerThanItsCeilingStopsAndLeavesNoFile)
+{
+    const QByteArray data = body(3 * 1024 * 1024);
+    for (const bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "announced" : "sent without a length");
+        FakeReply reply = FakeReply::json(200, data);
+        reply.contentType = "application/zip";
+        reply.chunkSize = 64 * 1024;
+        reply.omitContentLength = !withLength;
+        backend_.setReply("GET", "/k.zip", reply);
+        ArchiveDownload download(&network_, url("/k.zip"), target(), std::chrono::seconds(900));
+        download.setMaxBytes(1024 * 1024);
+        QList<std::optional<double>> progress;
+        run(download, progress);
+        EXPECT_EQ(download.outcome(), ArchiveDownload::Outcome::failed);
+        EXPECT_EQ(download.errorText(), QStringLiteral("Exception: The update is larger than 1 MB"));
+        EXPECT_LE(download.received(), 1024 * 1024 + 64 * 1024);
+        EXPECT_FALSE(QFile::exists(target()));
+    }
+}
+
 TEST_F(ArchiveDownloadTest, RedirectsMustStayTrusted)
 {
     backend_.setReply("GET", "/k.zip", FakeReply::redirect(302, "http://downloads.example.com/k.zip"));
