@@ -11,6 +11,11 @@ int paperWidthMm(PaperWidth width)
     return width == PaperWidth::mm58 ? 58 : 80;
 }
 
+PaperWidth paperWidthForMm(int millimetres)
+{
+    return millimetres == 58 ? PaperWidth::mm58 : PaperWidth::mm80;
+}
+
 QString paperWidthName(PaperWidth width)
 {
     return width == PaperWidth::mm58 ? QStringLiteral("mm58") : QStringLiteral("mm80");
@@ -28,6 +33,12 @@ Json PrinterConfig::toJson() const
     object["address"] = ss(address);
     object["type"] = ss(printerTypeName(type));
     object["paperWidth"] = ss(paperWidthName(paperWidth));
+    if (profile) {
+        profile->writeTo(object);
+    }
+    if (!role.isEmpty()) {
+        object["role"] = ss(role);
+    }
     return object;
 }
 
@@ -65,7 +76,19 @@ PrinterConfig PrinterConfig::fromJson(const Json& object)
     config.address = requiredText(object, "address");
     config.type = memberEquals(object, "type", "windowsPrinter") ? PrinterType::windowsPrinter : PrinterType::bluetooth;
     config.paperWidth = memberEquals(object, "paperWidth", "mm58") ? PaperWidth::mm58 : PaperWidth::mm80;
+    if (PrinterProfile::presentIn(object)) {
+        config.profile = PrinterProfile::readFrom(object, config.paperWidth);
+    }
+    const auto role = object.find("role");
+    if (role != object.end() && role->is_string()) {
+        config.role = qs(role->get<std::string>()).trimmed();
+    }
     return config;
+}
+
+PrinterProfile PrinterConfig::head() const
+{
+    return profile.value_or(PrinterProfile::defaultFor(paperWidth));
 }
 
 std::optional<PrinterConfig> PrinterConfig::tryParse(const std::optional<QString>& text)
@@ -78,6 +101,52 @@ std::optional<PrinterConfig> PrinterConfig::tryParse(const std::optional<QString
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+QList<PrinterConfig> PrinterConfig::listFromJson(const QString& text, QStringList* errors)
+{
+    QList<PrinterConfig> printers;
+    if (text.trimmed().isEmpty()) {
+        return printers;
+    }
+    Json list;
+    try {
+        list = Json::parse(ss(text));
+    } catch (const std::exception& e) {
+        if (errors) {
+            errors->append(QStringLiteral("printers is not JSON: %1").arg(QString::fromUtf8(e.what())));
+        }
+        return printers;
+    }
+    if (!list.is_array()) {
+        if (errors) {
+            errors->append(QStringLiteral("printers must be a JSON array"));
+        }
+        return printers;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        try {
+            PrinterConfig printer = fromJson(list[i]);
+            if (printer.role.isEmpty()) {
+                throw AppException(QStringLiteral("\"role\" must be text that is not empty"));
+            }
+            printers.append(std::move(printer));
+        } catch (const std::exception& e) {
+            if (errors) {
+                errors->append(QStringLiteral("printers[%1]: %2").arg(i).arg(QString::fromUtf8(e.what())));
+            }
+        }
+    }
+    return printers;
+}
+
+QString PrinterConfig::listToJsonString(const QList<PrinterConfig>& printers)
+{
+    Json list = Json::array();
+    for (const PrinterConfig& printer : printers) {
+        list.push_back(printer.toJson());
+    }
+    return qs(list.dump());
 }
 
 } // namespace korvel
