@@ -101,17 +101,60 @@ JobVerdict Judge(const JobSnapshot& snapshot)
     return verdict;
 }
 
-FollowResult FollowJob(SpoolerJob& job, std::chrono::steady_clock::time_point until, std::chrono::milliseconds budget,
-                       const FollowClock& clock)
+std::chrono::milliseconds PrintCeiling(std::chrono::milliseconds stall, int heightPx, int dpi)
+{
+    if (heightPx <= 0 || dpi <= 0) {
+        return stall;
+    }
+    const double lengthMm = heightPx * 25.4 / dpi;
+    const auto printing = std::chrono::milliseconds(static_cast<long long>(lengthMm / kSlowHeadMmPerSecond * 1000.0));
+    return stall + printing;
+}
+
+namespace {
+
+// Something the spooler says about the job changed: it is moving.
+bool moved(const JobSnapshot& before, const JobSnapshot& now)
+{
+    return before.seen != now.seen || before.stage != now.stage || before.message != now.message ||
+           before.progress != now.progress || before.printer.message != now.printer.message;
+}
+
+// Where the job stood when it was given up on: its last stage seen, or why nobody could tell.
+std::string why(const JobSnapshot& lastSeen, const std::string& lookError)
+{
+    if (lastSeen.seen) {
+        return " (" + stageWords(lastSeen.stage) + ")";
+    }
+    if (!lookError.empty()) {
+        return " (the spooler could not be asked: " + lookError + ")";
+    }
+    return {};
+}
+
+} // namespace
+
+FollowResult FollowJob(SpoolerJob& job, const FollowLimits& limits, const FollowClock& clock)
 {
     std::chrono::milliseconds pause = kFirstPause;
-    JobSnapshot last;
+    JobSnapshot previous;
+    JobSnapshot lastSeen;
+    std::string lookError;
+    bool looked = false;
+    auto lastMove = clock.now();
     for (;;) {
         const JobSnapshot snapshot = job.look();
+        const auto now = clock.now();
+        // A job the printer works on is moving even when the spooler has no count to show.
+        if (!looked || moved(previous, snapshot) || (snapshot.seen && snapshot.stage == JobStage::Printing)) {
+            lastMove = now;
+        }
+        looked = true;
+        previous = snapshot;
         if (snapshot.seen) {
-            last = snapshot;
+            lastSeen = snapshot;
         } else {
-            last.lookError = snapshot.lookError;
+            lookError = snapshot.lookError;
         }
         JobVerdict verdict = Judge(snapshot);
         if (verdict.finished) {
@@ -120,21 +163,18 @@ FollowResult FollowJob(SpoolerJob& job, std::chrono::steady_clock::time_point un
             }
             return {verdict.completed, verdict.errorText};
         }
-        const auto now = clock.now();
-        if (now >= until) {
-            break;
+        if (now - lastMove >= limits.stall) {
+            return cancelled(job, "Job made no progress for " + DurationText(limits.stall) + why(lastSeen, lookError));
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        if (now >= limits.until) {
+            return cancelled(job, "Job not finished within " + DurationText(limits.ceiling) + why(lastSeen, lookError));
+        }
+        const auto stallAt = lastMove + limits.stall;
+        const auto next = std::min(limits.until, stallAt);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
         clock.sleep(std::min(pause, std::max(left, 1ms)));
         pause = std::min(kLongestPause, pause + pause / 4 + 1ms);
     }
-    std::string text = "Job not finished within " + DurationText(budget);
-    if (last.seen) {
-        text += " (" + stageWords(last.stage) + ")";
-    } else if (!last.lookError.empty()) {
-        text += " (the spooler could not be asked: " + last.lookError + ")";
-    }
-    return cancelled(job, std::move(text));
 }
 
 } // namespace korvel::printer

@@ -60,17 +60,70 @@ Clock::time_point followUntil(Clock::time_point start, std::chrono::milliseconds
 
 // The bytes are with the spooler: the reply waits for the spooler's verdict.
 ChannelReply followed(PrinterSystem& system, const std::string& printerName, int jobId, const char* code,
-                      const char* prefix, Clock::time_point until, std::chrono::milliseconds deadline)
+                      const char* prefix, const FollowLimits& limits)
 {
     if (jobId == 0) {
         return ChannelReply::success(true);
     }
     const std::unique_ptr<SpoolerJob> job = system.watchJob(printerName, jobId);
-    const FollowResult result = FollowJob(*job, until, deadline);
+    const FollowResult result = FollowJob(*job, limits);
     if (result.completed) {
         return ChannelReply::success(true);
     }
     return ChannelReply::error(code, prefix + result.errorText);
+}
+
+// The optional members that say how the printer's job ends. Absent members keep the
+// defaults (GS v 0, no feed, full cut, no drawer): older callers print as before.
+bool readFinish(const ChannelMap& map, EscPosOptions& options)
+{
+    if (const ChannelValue* value = find(map, "cut")) {
+        const std::string* cut = value->as<std::string>();
+        if (cut == nullptr) {
+            return false;
+        }
+        if (*cut == "full") {
+            options.cut = EscPosCut::full;
+        } else if (*cut == "partial") {
+            options.cut = EscPosCut::partial;
+        } else if (*cut == "none") {
+            options.cut = EscPosCut::none;
+        } else {
+            return false;
+        }
+    }
+    if (const ChannelValue* value = find(map, "rasterCommand")) {
+        const std::string* command = value->as<std::string>();
+        if (command == nullptr || (*command != "gsv0" && *command != "escstar")) {
+            return false;
+        }
+        options.raster = *command == "escstar" ? EscPosRaster::escstar : EscPosRaster::gsv0;
+    }
+    if (const ChannelValue* value = find(map, "feedLines")) {
+        const std::int32_t* lines = value->as<std::int32_t>();
+        if (lines == nullptr || *lines < 0 || *lines > 255) {
+            return false;
+        }
+        options.feedLines = *lines;
+    }
+    if (const ChannelValue* value = find(map, "drawer")) {
+        const ChannelMap* drawer = value->as<ChannelMap>();
+        if (drawer == nullptr) {
+            return false;
+        }
+        const ChannelValue* pin = find(*drawer, "pin");
+        const ChannelValue* on = find(*drawer, "onMs");
+        const ChannelValue* off = find(*drawer, "offMs");
+        const std::int32_t* pinValue = pin != nullptr ? pin->as<std::int32_t>() : nullptr;
+        const std::int32_t* onValue = on != nullptr ? on->as<std::int32_t>() : nullptr;
+        const std::int32_t* offValue = off != nullptr ? off->as<std::int32_t>() : nullptr;
+        if (pinValue == nullptr || (*pinValue != 2 && *pinValue != 5) || onValue == nullptr || offValue == nullptr ||
+            *onValue < 0 || *onValue > 510 || *offValue < 0 || *offValue > 510) {
+            return false;
+        }
+        options.drawer = EscPosPulse{*pinValue, *onValue, *offValue};
+    }
+    return true;
 }
 
 ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
@@ -102,20 +155,37 @@ ChannelReply rasterPrint(const ChannelValue& args, PrinterSystem& system)
         return ChannelReply::error("INVALID_PIXELS", "pixels buffer too small");
     }
 
-    const std::chrono::milliseconds deadline = callerDeadline(*map);
-    const Clock::time_point until = followUntil(start, deadline);
+    EscPosOptions finish;
+    if (!readFinish(*map, finish)) {
+        return ChannelReply::error("INVALID_TYPES", "cut, feedLines, rasterCommand or drawer not understood");
+    }
+
+    // The caller's deadline is how long a job may stand still; a long receipt gets the time
+    // a slow head needs on top, and the caller waits as long (PrintCeiling on both sides).
+    FollowLimits limits;
+    limits.stall = callerDeadline(*map);
+    limits.ceiling = PrintCeiling(limits.stall, *height, *dpi);
+    limits.until = followUntil(start, limits.ceiling);
 
     std::string errorText;
     bool switchToEscPos = false;
     int jobId = 0;
     if (system.printDriverPage(*name, pixels->data(), *width, *height, *dpi, switchToEscPos, errorText, jobId)) {
-        return followed(system, *name, jobId, "GDI_FAILED", "", until, deadline);
+        ChannelReply reply = followed(system, *name, jobId, "GDI_FAILED", "", limits);
+        if (reply.isSuccess() && finish.drawer) {
+            // A driver knows nothing of the drawer: its kick goes as a RAW job of its own once
+            // the receipt is out. The receipt printed either way, so a refused kick does not
+            // turn it into a failure.
+            std::string kickError;
+            system.printRaw(*name, EscPosDrawerKick(*finish.drawer), kickError);
+        }
+        return reply;
     }
     if (!switchToEscPos) {
         return ChannelReply::error("GDI_FAILED", errorText);
     }
-    if (system.printEscPos(*name, pixels->data(), *width, *height, errorText, jobId)) {
-        return followed(system, *name, jobId, "PRINT_FAILED", "EscPos: ", until, deadline);
+    if (system.printEscPos(*name, pixels->data(), *width, *height, finish, errorText, jobId)) {
+        return followed(system, *name, jobId, "PRINT_FAILED", "EscPos: ", limits);
     }
     return ChannelReply::error("PRINT_FAILED", errorText);
 }

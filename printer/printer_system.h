@@ -5,6 +5,7 @@
 // platform (win32/: spooler and GDI; posix/: libcups), chosen by CMake; tests hand
 // the channel a fake so every reply can be reached without a printer.
 
+#include "escpos_stream.h"
 #include "printer_state.h"
 #include "spooler_job.h"
 
@@ -19,6 +20,9 @@ struct PrinterListResult {
     bool ok = false;
     std::vector<std::string> names; // in the order the OS reported them
     std::string errorText;          // when !ok
+    // Each name's description where the OS keeps one (CUPS "printer-info"); empty entries, or
+    // none at all, where it does not.
+    std::vector<std::string> descriptions = {};
 };
 
 class PrinterSystem {
@@ -34,9 +38,13 @@ public:
     virtual bool printDriverPage(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
                                  int dpi, bool& switchToEscPos, std::string& errorText, int& jobId) = 0;
 
-    // The same pixels as ESC/POS raster bands in a RAW job.
+    // The same pixels as ESC/POS raster bands in a RAW job, ended as the options say.
     virtual bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                             std::string& errorText, int& jobId) = 0;
+                             const EscPosOptions& options, std::string& errorText, int& jobId) = 0;
+
+    // A RAW job of the given bytes (the drawer's kick after a driver page), not followed.
+    virtual bool printRaw(const std::string& printerName, const std::vector<std::uint8_t>& bytes,
+                          std::string& errorText) = 0;
 
     // A job handed over by one of the print methods, to follow it to its end. Never null.
     virtual std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) = 0;

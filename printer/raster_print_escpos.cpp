@@ -29,10 +29,44 @@ bool writeAll(RawSpooler& spooler, const std::uint8_t* data, std::size_t size)
     return spooler.write(data, size, written) && written >= size;
 }
 
+// Ends the job; a spooler that refuses the finished document ("Unable to add document")
+// has no print coming, and its reason is the print's.
+bool finish(RawSpooler& spooler, std::string& errorText)
+{
+    if (!spooler.endDoc()) {
+        errorText = "EscPos: EndDocPrinter failed " + errOf(spooler);
+        spooler.close();
+        return false;
+    }
+    spooler.close();
+    return true;
+}
+
 } // namespace
 
+bool SendRawJob(RawSpooler& spooler, const std::string& printerName, const std::vector<std::uint8_t>& bytes,
+                std::string& errorText)
+{
+    if (!spooler.open(printerName)) {
+        errorText = "EscPos: OpenPrinter failed " + errOf(spooler);
+        return false;
+    }
+    if (!spooler.startDoc(kDocumentName)) {
+        errorText = "EscPos: StartDocPrinter failed " + errOf(spooler);
+        spooler.close();
+        return false;
+    }
+    if (!writeAll(spooler, bytes.data(), bytes.size())) {
+        errorText = "EscPos: WriteBytes failed " + errOf(spooler);
+        spooler.endDoc();
+        spooler.close();
+        return false;
+    }
+    return finish(spooler, errorText);
+}
+
 bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName, const std::uint8_t* bgra, int widthPx,
-                       int heightPx, std::string& errorText)
+                       int heightPx, std::string& errorText, const EscPosOptions& options)
 {
     // GS v 0 cannot describe a longer row; sending a truncated size would print
     // garbage and report success, so refuse before any job exists.
@@ -49,14 +83,18 @@ bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName, cons
         spooler.close();
         return false;
     }
-    if (!writeAll(spooler, kEscPosInitialise.data(), kEscPosInitialise.size())) {
+    const std::vector<std::uint8_t> prologue = EscPosPrologue(options);
+    if (!writeAll(spooler, prologue.data(), prologue.size())) {
         errorText = "EscPos: write ESC@ failed";
         spooler.endDoc();
         spooler.close();
         return false;
     }
-    for (int start = 0; start < heightPx; start += kEscPosMaxBandRows) {
-        const std::vector<std::uint8_t> band = BuildEscPosBand(bgra, widthPx, heightPx, start);
+    const bool star = options.raster == EscPosRaster::escstar;
+    const int step = star ? kEscStarBandRows : kEscPosMaxBandRows;
+    for (int start = 0; start < heightPx; start += step) {
+        const std::vector<std::uint8_t> band =
+            star ? BuildEscStarBand(bgra, widthPx, heightPx, start) : BuildEscPosBand(bgra, widthPx, heightPx, start);
         if (!writeAll(spooler, band.data(), band.size())) {
             // Bands already written stay in the job; ending it (not deleting it)
             // still sends them, but no cut follows.
@@ -66,11 +104,12 @@ bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName, cons
             return false;
         }
     }
-    std::size_t ignored = 0;
-    spooler.write(kEscPosCut.data(), kEscPosCut.size(), ignored);
-    spooler.endDoc();
-    spooler.close();
-    return true;
+    const std::vector<std::uint8_t> epilogue = EscPosEpilogue(options);
+    if (!epilogue.empty()) {
+        std::size_t ignored = 0;
+        spooler.write(epilogue.data(), epilogue.size(), ignored);
+    }
+    return finish(spooler, errorText);
 }
 
 } // namespace korvel::printer

@@ -21,7 +21,9 @@ public:
     virtual bool startDoc(const std::string& docName) = 0;
     // One write; written receives what the spooler reports as taken.
     virtual bool write(const std::uint8_t* data, std::size_t size, std::size_t& written) = 0;
-    virtual void endDoc() = 0;
+    // Ends the job. False when the spooler refused the finished document; the job is then
+    // taken back, so nothing is left held in the queue.
+    virtual bool endDoc() = 0;
     virtual void close() = 0;
 
     // The platform's error number for the last failing call, read right after it.

@@ -25,8 +25,9 @@ struct JobSnapshot {
     bool seen = false;     // false when the spooler could not be asked
     std::string lookError; // why not, when !seen
     JobStage stage = JobStage::Waiting;
-    std::string message;  // the spooler's words about the job, may be empty
-    PrinterState printer; // read only while the job is not finished
+    std::string message;     // the spooler's words about the job, may be empty
+    long long progress = -1; // pages (or bytes) done as the spooler counts them; -1 unknown
+    PrinterState printer;    // read only while the job is not finished
 };
 
 class SpoolerJob {

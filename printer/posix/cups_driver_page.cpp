@@ -48,6 +48,25 @@ int longestCustomLength(cups_dest_t* dest, cups_dinfo_t* info)
     return longest;
 }
 
+// A queue in front of an IPP printer (driverless, IPP over USB) hands a raw document to a printer
+// that takes only its page formats: the printer refuses it ("Unable to add document to print
+// job"), CUPS still calls the job completed, and the job the printer made for it stays held in
+// front of every later receipt. Such a queue never gets the ESC/POS job.
+bool takesNoRaw(cups_dest_t* dest)
+{
+    const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options);
+    if (uri == nullptr) {
+        return false;
+    }
+    const std::string device = uri;
+    for (const char* scheme : {"ipp://", "ipps://", "ippusb://", "implicitclass://"}) {
+        if (device.rfind(scheme, 0) == 0) {
+            return true;
+        }
+    }
+    return device.rfind("dnssd://", 0) == 0 && device.find("._ipp") != std::string::npos;
+}
+
 bool supports(cups_dest_t* dest, cups_dinfo_t* info, const char* option, const char* value)
 {
     return cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, option, value) != 0;
@@ -112,10 +131,17 @@ bool CupsPrintDriverPage(const std::string& printerName, const std::uint8_t* bgr
     const int lengthHundredths = MulDiv(heightPx, 2540, dpi);
     const int longest = longestCustomLength(dest.get(), info.get());
     if (longest < lengthHundredths) {
+        const std::string tooLong = "CUPS media length(" + std::to_string(longest) + ") < image length(" +
+                                    std::to_string(lengthHundredths) + ")";
+        if (takesNoRaw(dest.get())) {
+            errorText = "The receipt is " + std::to_string(lengthHundredths / 100) +
+                        " mm long and the printer's longest page " + std::to_string(longest / 100) +
+                        " mm; it takes no ESC/POS to print it otherwise (" + tooLong + ")";
+            return false;
+        }
         switchToEscPos = true;
         resolvedQueue = dest->name;
-        errorText = "CUPS media length(" + std::to_string(longest) + ") < image length(" +
-                    std::to_string(lengthHundredths) + "): switching to ESC/POS raster";
+        errorText = tooLong + ": switching to ESC/POS raster";
         return false;
     }
 

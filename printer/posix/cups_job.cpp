@@ -69,9 +69,9 @@ std::string text(ipp_t* response, const char* name)
     return value != nullptr ? value : "";
 }
 
-int integer(ipp_t* response, const char* name)
+int integer(ipp_t* response, const char* name, ipp_tag_t tag = IPP_TAG_ENUM)
 {
-    ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ENUM);
+    ipp_attribute_t* attr = ippFindAttribute(response, name, tag);
     return attr != nullptr ? ippGetInteger(attr, 0) : 0;
 }
 
@@ -157,7 +157,8 @@ CupsSpoolerJob::CupsSpoolerJob(std::string printerName, int jobId)
 
 JobSnapshot CupsSpoolerJob::look()
 {
-    static const std::array<const char*, 2> attributes = {"job-state", "job-printer-state-message"};
+    static const std::array<const char*, 3> attributes = {"job-state", "job-printer-state-message",
+                                                          "job-impressions-completed"};
     JobSnapshot snapshot;
     const IppPtr response = request(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", "/jobs/" + std::to_string(jobId_),
                                     attributes.data(), static_cast<int>(attributes.size()));
@@ -169,6 +170,12 @@ JobSnapshot CupsSpoolerJob::look()
     snapshot.seen = true;
     snapshot.stage = stageOf(integer(response.get(), "job-state"));
     snapshot.message = text(response.get(), "job-printer-state-message");
+    snapshot.progress = integer(response.get(), "job-impressions-completed", IPP_TAG_INTEGER);
+    // The IPP backend calls a job whose document the printer refused completed; its last words
+    // say what happened, and nothing came out.
+    if (snapshot.stage == JobStage::Completed && snapshot.message.rfind("Unable to add document", 0) == 0) {
+        snapshot.stage = JobStage::Aborted;
+    }
     if (snapshot.stage == JobStage::Completed || snapshot.stage == JobStage::Cancelled ||
         snapshot.stage == JobStage::Aborted || snapshot.stage == JobStage::Stopped) {
         if (snapshot.message.empty() && snapshot.stage != JobStage::Completed) {

@@ -33,6 +33,8 @@ public:
                 name += dests[i].instance;
             }
             result.names.push_back(std::move(name));
+            const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+            result.descriptions.emplace_back(info != nullptr ? info : "");
         }
         cupsFreeDests(count, dests);
         return result;
@@ -49,15 +51,22 @@ public:
     }
 
     bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                     std::string& errorText, int& jobId) override
+                     const EscPosOptions& options, std::string& errorText, int& jobId) override
     {
         // The ESC/POS job follows the driver page's refusal at once: the queue that step looked
         // up serves, instead of the same requests to the spooler again.
         CupsRawSpooler spooler(resolved_.requested, resolved_.queue);
         resolved_ = {};
-        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText, options);
         jobId = ok ? spooler.handedOverJob() : 0;
         return ok;
+    }
+
+    bool printRaw(const std::string& printerName, const std::vector<std::uint8_t>& bytes,
+                  std::string& errorText) override
+    {
+        CupsRawSpooler spooler;
+        return SendRawJob(spooler, printerName, bytes, errorText);
     }
 
     std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) override

@@ -98,15 +98,23 @@ bool CupsRawSpooler::write(const std::uint8_t* data, std::size_t size, std::size
     return true;
 }
 
-void CupsRawSpooler::endDoc()
+bool CupsRawSpooler::endDoc()
 {
+    bool accepted = true;
     if (documentOpen_) {
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, printerName_.c_str());
-        // Even a refused finish leaves a job behind: following it tells what became of it.
-        handedOverJob_ = jobId_;
         documentOpen_ = false;
+        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printerName_.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            // The spooler refused the document ("Unable to add document to print job"): the job
+            // has nothing to print and would wait, held, in front of every later receipt.
+            takeCupsError();
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName_.c_str(), jobId_, 0);
+            accepted = false;
+        } else {
+            handedOverJob_ = jobId_;
+        }
     }
     jobId_ = 0;
+    return accepted;
 }
 
 void CupsRawSpooler::close()

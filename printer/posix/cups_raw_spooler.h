@@ -21,7 +21,7 @@ public:
     bool open(const std::string& printerName) override;
     bool startDoc(const std::string& docName) override;
     bool write(const std::uint8_t* data, std::size_t size, std::size_t& written) override;
-    void endDoc() override;
+    bool endDoc() override;
     void close() override;
     unsigned long lastError() const override { return lastError_; }
     std::string lastErrorText() const override { return lastErrorText_; }

@@ -52,12 +52,19 @@ public:
     }
 
     bool printEscPos(const std::string& printerName, const std::uint8_t* bgra, int widthPx, int heightPx,
-                     std::string& errorText, int& jobId) override
+                     const EscPosOptions& options, std::string& errorText, int& jobId) override
     {
         WinRawSpooler spooler;
-        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText);
+        const bool ok = RasterPrintEscPos(spooler, printerName, bgra, widthPx, heightPx, errorText, options);
         jobId = ok ? spooler.jobId() : 0;
         return ok;
+    }
+
+    bool printRaw(const std::string& printerName, const std::vector<std::uint8_t>& bytes,
+                  std::string& errorText) override
+    {
+        WinRawSpooler spooler;
+        return SendRawJob(spooler, printerName, bytes, errorText);
     }
 
     std::unique_ptr<SpoolerJob> watchJob(const std::string& printerName, int jobId) override

@@ -56,12 +56,19 @@ bool WinRawSpooler::write(const std::uint8_t* data, std::size_t size, std::size_
     return ok != FALSE;
 }
 
-void WinRawSpooler::endDoc()
+bool WinRawSpooler::endDoc()
 {
+    bool ended = true;
     if (docStarted_) {
-        EndDocPrinter(printer_);
         docStarted_ = false;
+        if (!EndDocPrinter(printer_)) {
+            lastError_ = GetLastError();
+            // A job the spooler would not end has nothing coming; it must not stay queued.
+            SetJob(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
+            ended = false;
+        }
     }
+    return ended;
 }
 
 void WinRawSpooler::close()

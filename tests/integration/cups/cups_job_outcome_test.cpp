@@ -118,8 +118,10 @@ TEST_F(JobOutcomeTest, FailedJobsReplyWithTheSpoolersReasonAndLeaveNothingToPrin
 
 TEST_F(JobOutcomeTest, AJobStillHeldAtTheDeadlineIsCancelledAndNeverPrints)
 {
+    // Held, it never moves: given up when the caller's 1.5 s and what its rows take at 40 mm/s
+    // are over.
     EXPECT_EQ(print("held", 1500),
-              "PRINT_FAILED: EscPos: Job not finished within 1500 ms (held in the queue); the job was cancelled");
+              "PRINT_FAILED: EscPos: Job not finished within 1550 ms (held in the queue); the job was cancelled");
     EXPECT_EQ(newestJobState("held"), IPP_JSTATE_CANCELED);
     // Releasing the queue's hold later brings nothing out for the failed receipt.
     cups->lpadmin({"-p", "held", "-o", "job-hold-until-default=no-hold"});

@@ -115,9 +115,9 @@ TEST_F(CupsTest, UnknownDisabledAndRejectingQueuesFailWithTheirMessages)
     // The ESC/POS path alone reports the same causes with its own prefix.
     std::string error;
     int job = 0;
-    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("no-such-queue", pixels.data(), 16, 16, error, job));
+    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("no-such-queue", pixels.data(), 16, 16, {}, error, job));
     EXPECT_EQ(error.rfind("EscPos: OpenPrinter failed (err=1030)", 0), 0u) << error;
-    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("disabled", pixels.data(), 16, 16, error, job));
+    EXPECT_FALSE(MakeOsPrinterSystem()->printEscPos("disabled", pixels.data(), 16, 16, {}, error, job));
     EXPECT_EQ(error.rfind("EscPos: OpenPrinter failed (err=1286)", 0), 0u) << error;
 }
 
@@ -203,25 +203,24 @@ TEST_F(DriverlessTest, ThePwgPageArrivesWithTheImagesSizeResolutionAndPixels)
     close(fd);
 }
 
-TEST_F(DriverlessTest, AnImageLongerThanTheLongestMediaGoesTheEscPosWay)
+// 3000 rows (375 mm) on a roll of at most 300 mm: too long for the page, and the printer takes
+// no raw ESC/POS either (it would refuse the document, CUPS would call the job completed, and the
+// printer's own job for it would stay held). The print fails saying why, no job is made, and
+// the next receipt prints at once.
+TEST_F(DriverlessTest, AReceiptTooLongForThePageOnAPrinterWithoutRawFailsAndLeavesNoJob)
 {
     const int width = 464;
-    const int height = 2500; // 312.8 mm: longer than the 300 mm the roll allows
+    const int height = 3000;
     const auto pixels = test::patternImage(width, height);
-    bool switchToEscPos = false;
-    std::string error;
-    int job = 0;
-    EXPECT_FALSE(
-        MakeOsPrinterSystem()->printDriverPage("roll", pixels.data(), width, height, 203, switchToEscPos, error, job));
-    EXPECT_TRUE(switchToEscPos);
-    EXPECT_EQ(error, "CUPS media length(30000) < image length(31281): switching to ESC/POS raster");
+    const std::string reply = describe(HandlePrinterCall("rasterPrint", rasterArgs("roll", pixels, width, height)));
 
-    ASSERT_EQ(describe(HandlePrinterCall("rasterPrint", rasterArgs("roll", pixels, width, height))), "true");
-    ASSERT_EQ(cups->waitForJobs("roll"), IPP_JSTATE_COMPLETED);
-    // The printer refuses a raw document, but the spooler kept what it was given.
-    const auto received = korvel::test::ReadFileBytes(cups->jobDocument(cups->newestJob()));
-    EXPECT_TRUE(received == BuildEscPosStream(pixels.data(), width, height))
-        << "received " << received.size() << " bytes";
+    EXPECT_EQ(reply, "GDI_FAILED: The receipt is 375 mm long and the printer's longest page 300 mm; it takes no "
+                     "ESC/POS to print it otherwise (CUPS media length(30000) < image length(37537))");
+    EXPECT_NE(cups->waitForJobs("roll", 15), IPP_JSTATE_PENDING);
+    // The next receipt, short enough for the page, prints at once.
+    const auto small = test::patternImage(width, 400);
+    EXPECT_EQ(describe(HandlePrinterCall("rasterPrint", rasterArgs("roll", small, width, 400))), "true");
+    EXPECT_EQ(cups->waitForJobs("roll", 15), IPP_JSTATE_COMPLETED);
 }
 
 TEST_F(DriverlessTest, APrinterThatStopsAnsweringMidJobFailsAtTheDeadlineAndPrintsNothingLater)
@@ -236,8 +235,11 @@ TEST_F(DriverlessTest, APrinterThatStopsAnsweringMidJobFailsAtTheDeadlineAndPrin
     const std::string reply = describe(HandlePrinterCall("rasterPrint", args));
     cups->freezeDriverlessPrinter(false);
 
-    // What the job was doing when time ran out (sending, printing) depends on how far CUPS got.
-    EXPECT_EQ(reply.rfind("GDI_FAILED: Job not finished within 3 seconds (", 0), 0u) << reply;
+    // How it ended depends on how far CUPS got: still waiting after 3 seconds without a change,
+    // or printing (the backend sending) until the ceiling of 3 s and 400 rows at 40 mm/s.
+    EXPECT_TRUE(reply.rfind("GDI_FAILED: Job made no progress for 3 seconds (", 0) == 0 ||
+                reply.rfind("GDI_FAILED: Job not finished within 4251 ms (", 0) == 0)
+        << reply;
     EXPECT_TRUE(reply.ends_with("); the job was cancelled")) << reply;
     EXPECT_EQ(cups->waitForJobs("roll", 15), IPP_JSTATE_CANCELED);
     // The printer answers again: the cancelled receipt must not come out after all.

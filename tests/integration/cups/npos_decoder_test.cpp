@@ -96,5 +96,46 @@ TEST_F(NposDecoderTest, AnIndependentReaderSeesTheCommandsAndTheThresholdedImage
     EXPECT_EQ(wrong, 0);
 }
 
+// A head without GS v 0, no cutter, fed for the tear bar, with a drawer: the reader sees the
+// bit-image bands, the feed and the kick, and no cut.
+TEST_F(NposDecoderTest, TheProfilesEndAndBitImageBandsAreWhatTheReaderSees)
+{
+    const std::string failed = installDecoder();
+    ASSERT_TRUE(failed.empty()) << failed;
+    const int width = 64;
+    const int height = 30; // bands of 24 and 6 rows
+    const auto pixels = test::patternImage(width, height);
+    ChannelMap args{
+        {"printerName", "capture"},
+        {"pixels", pixels},
+        {"widthPx", std::int32_t{width}},
+        {"heightPx", std::int32_t{height}},
+        {"dpi", std::int32_t{203}},
+        {"cut", std::string("none")},
+        {"feedLines", std::int32_t{4}},
+        {"rasterCommand", std::string("escstar")},
+        {"drawer", ChannelMap{{"pin", std::int32_t{2}}, {"onMs", std::int32_t{100}}, {"offMs", std::int32_t{200}}}}};
+    const ChannelReply reply = HandlePrinterCall("rasterPrint", args);
+    ASSERT_TRUE(reply.isSuccess()) << reply.code << ": " << reply.message;
+    ASSERT_EQ(cups->waitForJobs("capture"), IPP_JSTATE_COMPLETED);
+    const fs::path captured = cups->dir() / "out" / "capture.bin";
+    EscPosOptions options;
+    options.raster = EscPosRaster::escstar;
+    options.cut = EscPosCut::none;
+    options.feedLines = 4;
+    options.drawer = EscPosPulse{2, 100, 200};
+    ASSERT_TRUE(korvel::test::ReadFileBytes(captured) == BuildEscPosStream(pixels.data(), width, height, options));
+
+    const ProcessResult decoded =
+        RunProcess({"node", (fs::path(KORVEL_NPOS_WORK_DIR) / "decode.js").string(), captured.string()});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
+    const nlohmann::json ast = nlohmann::json::parse(decoded.output);
+    EXPECT_TRUE(ast["error"].is_null()) << ast["error"];
+    // npos reads the line feed that prints each band as text, which it marks "STX".
+    EXPECT_EQ(ast["commands"],
+              nlohmann::json({"ESC @", "ESC 3", "ESC *", "STX ", "ESC *", "STX ", "ESC 2", "ESC d", "ESC p"}))
+        << ast["commands"];
+}
+
 } // namespace
 } // namespace korvel::printer

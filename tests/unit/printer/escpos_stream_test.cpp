@@ -132,3 +132,67 @@ TEST(EscPosStream, BandRowsTakeTheImageRowsInOrder)
 
 } // namespace
 } // namespace korvel::printer
+
+namespace korvel::printer {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes tail(const Bytes& stream, std::size_t n)
+{
+    return Bytes(stream.end() - static_cast<std::ptrdiff_t>(n), stream.end());
+}
+
+TEST(EscPosStream, TheEndFollowsTheProfileFeedCutAndDrawer)
+{
+    struct Case {
+        const char* name;
+        EscPosOptions options;
+        Bytes end; // what follows the last band
+    };
+    const std::vector<Case> cases = {
+        {"default: full cut", {}, {0x1D, 0x56, 0x41, 0x00}},
+        {"partial cut", {EscPosRaster::gsv0, EscPosCut::partial, 0, std::nullopt}, {0x1D, 0x56, 0x42, 0x00}},
+        {"no cut, fed for the tear bar", {EscPosRaster::gsv0, EscPosCut::none, 4, std::nullopt}, {0x1B, 0x64, 4}},
+        {"no cut, no feed", {EscPosRaster::gsv0, EscPosCut::none, 0, std::nullopt}, {}},
+        {"feed, cut, then the drawer on pin 5",
+         {EscPosRaster::gsv0, EscPosCut::full, 3, EscPosPulse{5, 100, 500}},
+         {0x1B, 0x64, 3, 0x1D, 0x56, 0x41, 0x00, 0x1B, 0x70, 1, 50, 250}},
+        {"drawer on pin 2",
+         {EscPosRaster::gsv0, EscPosCut::none, 0, EscPosPulse{2, 120, 240}},
+         {0x1B, 0x70, 0, 60, 120}},
+    };
+    const auto pixels = solidImage(16, 3, 255, 255, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EscPosEpilogue(c.options), c.end);
+        const Bytes stream = BuildEscPosStream(pixels.data(), 16, 3, c.options);
+        // ESC @, one band of 3 rows of 2 bytes, the end.
+        ASSERT_EQ(stream.size(), 2 + 8 + 6 + c.end.size());
+        EXPECT_EQ(tail(stream, c.end.size()), c.end);
+    }
+}
+
+TEST(EscPosStream, EscStarBandsAre24RowColumnsWithTheTopDotFirst)
+{
+    // 3 columns, 30 rows: two bands (24 and 6 rows). Column 0 dark at rows 0 and 23; column 2
+    // dark at row 24 (the second band's first row); column 1 blank.
+    const int width = 3;
+    const int height = 30;
+    auto pixels = solidImage(width, height, 255, 255, 255);
+    setPixel(pixels, width, 0, 0, 0, 0, 0);
+    setPixel(pixels, width, 0, 23, 0, 0, 0);
+    setPixel(pixels, width, 2, 24, 0, 0, 0);
+    EscPosOptions options;
+    options.raster = EscPosRaster::escstar;
+    const Bytes stream = BuildEscPosStream(pixels.data(), width, height, options);
+    const Bytes expected = {0x1B, 0x40, 0x1B, 0x33, 24, // ESC @, line spacing of one band
+                            0x1B, 0x2A, 33,   3,    0,  0x80, 0, 0x01, 0, 0, 0, 0,    0, 0, 0x0A, // band 1
+                            0x1B, 0x2A, 33,   3,    0,  0,    0, 0,    0, 0, 0, 0x80, 0, 0, 0x0A, // band 2
+                            0x1B, 0x32, // default spacing again
+                            0x1D, 0x56, 0x41, 0x00};
+    EXPECT_EQ(stream, expected);
+}
+
+} // namespace
+} // namespace korvel::printer

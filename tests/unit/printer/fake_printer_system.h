@@ -30,6 +30,9 @@ public:
     const std::uint8_t* pixels = nullptr;
     int width = 0, height = 0, dpi = 0;
     std::string errorSeenByEscPos;
+    EscPosOptions escPosOptions;
+    std::vector<std::vector<std::uint8_t>> rawJobs;
+    bool rawOk = true;
 
     PrinterListResult listPrinters() override
     {
@@ -49,9 +52,10 @@ public:
         errorText = driverError;
         return driverOk;
     }
-    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h, std::string& errorText,
-                     int& spooledJob) override
+    bool printEscPos(const std::string& name, const std::uint8_t* bgra, int w, int h, const EscPosOptions& options,
+                     std::string& errorText, int& spooledJob) override
     {
+        escPosOptions = options;
         spooledJob = escPosOk ? jobId : 0;
         calls.push_back("escpos");
         printerName = name, pixels = bgra, width = w, height = h;
@@ -60,6 +64,15 @@ public:
             errorText = escPosError;
         }
         return escPosOk;
+    }
+    bool printRaw(const std::string&, const std::vector<std::uint8_t>& bytes, std::string& errorText) override
+    {
+        calls.push_back("raw");
+        rawJobs.push_back(bytes);
+        if (!rawOk) {
+            errorText = "refused";
+        }
+        return rawOk;
     }
     std::unique_ptr<SpoolerJob> watchJob(const std::string&, int id) override
     {

@@ -13,6 +13,7 @@ class FakeSpooler final : public RawSpooler {
 public:
     bool failOpen = false;
     bool failStartDoc = false;
+    bool refuseEndDoc = false; // the spooler will not take the finished document
     int failWriteNumber = -1;  // 0-based write that fails
     int shortWriteNumber = -1; // 0-based write that reports one byte less
     unsigned long errorNumber = 0;
@@ -56,7 +57,14 @@ public:
         }
         return true;
     }
-    void endDoc() override { calls.push_back("endDoc"); }
+    bool endDoc() override
+    {
+        calls.push_back("endDoc");
+        if (refuseEndDoc) {
+            lastError_ = errorNumber;
+        }
+        return !refuseEndDoc;
+    }
     void close() override { calls.push_back("close"); }
     unsigned long lastError() const override { return lastError_; }
 

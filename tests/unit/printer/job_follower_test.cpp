@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace korvel::printer {
 namespace {
 
@@ -24,7 +26,7 @@ Outcome follow(std::vector<JobSnapshot> looks, std::chrono::milliseconds budget 
     job.looks = std::move(looks);
     job.cancelOk = cancelOk;
     FakeClock time;
-    const FollowResult r = FollowJob(job, time.now + budget, budget, time.clock());
+    const FollowResult r = FollowJob(job, FollowLimits{budget, time.now + budget, budget}, time.clock());
     return {r.completed, r.errorText, job.cancelled};
 }
 
@@ -57,13 +59,13 @@ TEST(FollowJob, EndsWithTheSpoolersVerdictAndTakesBackWhatCouldStillPrint)
         {"queue stopped",
          {seen(JobStage::Waiting, "", PrinterProblem::Stopped)},
          {false, "Printer queue is stopped; the job was cancelled", 1}},
-        {"held past the deadline",
+        {"held with nothing moving",
          {seen(JobStage::Held)},
-         {false, "Job not finished within 2 seconds (held in the queue); the job was cancelled", 1}},
+         {false, "Job made no progress for 2 seconds (held in the queue); the job was cancelled", 1}},
         {"the spooler never answered",
          {unreachable},
          {false,
-          "Job not finished within 2 seconds (the spooler could not be asked: (err=1280): No such file or "
+          "Job made no progress for 2 seconds (the spooler could not be asked: (err=1280): No such file or "
           "directory); the job was cancelled",
           1}},
     };
@@ -95,7 +97,7 @@ TEST(FollowJob, LooksOftenAtFirstThenLessOftenAndStopsAtTheDeadline)
     job.looks = {seen(JobStage::Printing)};
     FakeClock time;
     const auto start = time.now;
-    FollowJob(job, start + 5s, 5s, time.clock());
+    FollowJob(job, FollowLimits{5s, start + 5s, 5s}, time.clock());
     ASSERT_GE(time.pauses.size(), 10u);
     EXPECT_LE(time.pauses.front(), 5ms);
     // A fast queue is seen finishing within a few ms during its first tenth of a second.
@@ -114,6 +116,97 @@ TEST(FollowJob, LooksOftenAtFirstThenLessOftenAndStopsAtTheDeadline)
     // About 40 looks in 5 seconds, not thousands.
     EXPECT_LT(job.looked, 60);
     EXPECT_EQ(job.cancelled, 1);
+}
+
+// A job whose look depends on how long it has been followed: each entry holds from its time on.
+class TimedJob final : public SpoolerJob {
+public:
+    TimedJob(FakeClock& clock, std::vector<std::pair<std::chrono::milliseconds, JobSnapshot>> script)
+        : clock_(clock)
+        , start_(clock.now)
+        , script_(std::move(script))
+    {
+    }
+    JobSnapshot look() override
+    {
+        JobSnapshot now = script_.front().second;
+        for (const auto& [from, snapshot] : script_) {
+            if (clock_.now - start_ >= from) {
+                now = snapshot;
+            }
+        }
+        return now;
+    }
+    bool cancel(std::string&) override
+    {
+        cancelledAt = clock_.now - start_;
+        return true;
+    }
+    std::optional<std::chrono::steady_clock::duration> cancelledAt;
+
+private:
+    FakeClock& clock_;
+    std::chrono::steady_clock::time_point start_;
+    std::vector<std::pair<std::chrono::milliseconds, JobSnapshot>> script_;
+};
+
+TEST(FollowJob, AJobThatPrintsIsAwaitedAndOneThatStandsStillIsGivenUp)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::chrono::milliseconds, JobSnapshot>> script;
+        bool completed;
+        std::string errorText;
+        std::optional<std::chrono::milliseconds> cancelledAt;
+    };
+    JobSnapshot pageOne = seen(JobStage::Waiting, "Preparing page 1");
+    const std::vector<Case> cases = {
+        {"a long receipt printing for 50 s on a slow head",
+         {{0s, seen(JobStage::Waiting)}, {1s, seen(JobStage::Printing)}, {50s, seen(JobStage::Completed)}},
+         true,
+         "",
+         std::nullopt},
+        {"waiting with nothing changing",
+         {{0s, seen(JobStage::Waiting)}},
+         false,
+         "Job made no progress for 2 seconds (waiting in the queue); the job was cancelled",
+         2s},
+        {"a change of the spooler's words counts as progress",
+         {{0s, seen(JobStage::Waiting)}, {1500ms, pageOne}},
+         false,
+         "Job made no progress for 2 seconds (waiting in the queue); the job was cancelled",
+         3500ms},
+        {"printing past the ceiling",
+         {{0s, seen(JobStage::Printing)}},
+         false,
+         "Job not finished within 60 seconds (still printing); the job was cancelled",
+         60s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock time;
+        TimedJob job(time, c.script);
+        const FollowResult r = FollowJob(job, FollowLimits{2s, time.now + 60s, 60s}, time.clock());
+        EXPECT_EQ(r.completed, c.completed);
+        EXPECT_EQ(r.errorText, c.errorText);
+        if (c.cancelledAt) {
+            ASSERT_TRUE(job.cancelledAt.has_value());
+            EXPECT_NEAR(std::chrono::duration<double>(*job.cancelledAt).count(),
+                        std::chrono::duration<double>(*c.cancelledAt).count(), 0.3);
+        } else {
+            EXPECT_FALSE(job.cancelledAt.has_value());
+        }
+    }
+}
+
+TEST(PrintCeiling, TheStallDeadlinePlusTheReceiptAtFortyMillimetresASecond)
+{
+    // 12,360 rows at 203 dpi are 1,546.5 mm: 38.66 s at 40 mm/s.
+    EXPECT_EQ(PrintCeiling(30s, 12360, 203), 30s + 38663ms);
+    // 203 rows are an inch.
+    EXPECT_EQ(PrintCeiling(30s, 203, 203), 30s + 635ms);
+    EXPECT_EQ(PrintCeiling(30s, 180, 180), 30s + 635ms);
+    EXPECT_EQ(PrintCeiling(5s, 0, 203), 5s);
 }
 
 TEST(DurationText, WholeSecondsOrMilliseconds)

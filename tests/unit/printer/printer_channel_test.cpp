@@ -167,7 +167,8 @@ TEST(HandlePrinterCall, APrintIsDoneOnlyWhenTheSpoolerFinishedItsJob)
         EXPECT_EQ(reply.isSuccess() ? std::string("true") : reply.code + ":" + reply.message, c.reply);
     }
 
-    // A job still waiting when the caller's time is up is taken back before the reply.
+    // A job still waiting when the caller's time is up is taken back before the reply; the time
+    // is the caller's deadline and what 3 rows take at 40 mm/s (9 ms).
     FakePrinterSystem held;
     held.jobId = 7;
     held.job->looks = {test::seen(JobStage::Held)};
@@ -175,8 +176,84 @@ TEST(HandlePrinterCall, APrintIsDoneOnlyWhenTheSpoolerFinishedItsJob)
         HandlePrinterCall("rasterPrint", with(validArgs(), "deadlineMs", std::int32_t{300}), held);
     ASSERT_TRUE(reply.isError());
     EXPECT_EQ(reply.code + ":" + reply.message,
-              "GDI_FAILED:Job not finished within 300 ms (held in the queue); the job was cancelled");
+              "GDI_FAILED:Job not finished within 309 ms (held in the queue); the job was cancelled");
     EXPECT_EQ(held.job->cancelled, 1);
+}
+
+TEST(HandlePrinterCall, HowTheJobEndsFollowsTheCallersProfile)
+{
+    ChannelMap drawer{{"pin", std::int32_t{5}}, {"onMs", std::int32_t{100}}, {"offMs", std::int32_t{200}}};
+    ChannelMap args = validArgs();
+    args["cut"] = std::string("partial");
+    args["feedLines"] = std::int32_t{3};
+    args["rasterCommand"] = std::string("escstar");
+    args["drawer"] = drawer;
+
+    // Through ESC/POS: all of it in the stream's options.
+    FakePrinterSystem raw;
+    raw.driverOk = false;
+    raw.driverSwitch = true;
+    ASSERT_TRUE(HandlePrinterCall("rasterPrint", args, raw).isSuccess());
+    EXPECT_EQ(raw.escPosOptions.cut, EscPosCut::partial);
+    EXPECT_EQ(raw.escPosOptions.feedLines, 3);
+    EXPECT_EQ(raw.escPosOptions.raster, EscPosRaster::escstar);
+    ASSERT_TRUE(raw.escPosOptions.drawer.has_value());
+    EXPECT_EQ(raw.escPosOptions.drawer->pin, 5);
+    EXPECT_TRUE(raw.rawJobs.empty());
+
+    // Through the driver: the kick follows as a RAW job of its own once the page printed, and a
+    // refused kick leaves the printed receipt printed.
+    for (const bool kickTaken : {true, false}) {
+        FakePrinterSystem driver;
+        driver.jobId = 9;
+        driver.job->looks = {test::seen(JobStage::Completed)};
+        driver.rawOk = kickTaken;
+        EXPECT_TRUE(HandlePrinterCall("rasterPrint", args, driver).isSuccess());
+        EXPECT_EQ(driver.calls, (std::vector<std::string>{"driver", "watch", "raw"}));
+        ASSERT_EQ(driver.rawJobs.size(), 1u);
+        EXPECT_EQ(driver.rawJobs[0], EscPosDrawerKick(EscPosPulse{5, 100, 200}));
+    }
+
+    // A page that did not print opens no drawer.
+    FakePrinterSystem failed;
+    failed.jobId = 9;
+    failed.job->looks = {test::seen(JobStage::Aborted)};
+    EXPECT_TRUE(HandlePrinterCall("rasterPrint", args, failed).isError());
+    EXPECT_TRUE(failed.rawJobs.empty());
+
+    // Without the members: GS v 0, full cut, no feed, no drawer.
+    FakePrinterSystem plain;
+    plain.driverOk = false;
+    plain.driverSwitch = true;
+    ASSERT_TRUE(HandlePrinterCall("rasterPrint", validArgs(), plain).isSuccess());
+    EXPECT_EQ(plain.escPosOptions.cut, EscPosCut::full);
+    EXPECT_EQ(plain.escPosOptions.raster, EscPosRaster::gsv0);
+    EXPECT_EQ(plain.escPosOptions.feedLines, 0);
+    EXPECT_FALSE(plain.escPosOptions.drawer.has_value());
+}
+
+TEST(HandlePrinterCall, AProfileItCannotReadIsRefusedBeforeAnythingPrints)
+{
+    const std::vector<std::pair<std::string, ChannelValue>> bad = {
+        {"cut", std::string("half")},
+        {"cut", std::int32_t{1}},
+        {"feedLines", std::int32_t{-1}},
+        {"feedLines", std::int32_t{256}},
+        {"rasterCommand", std::string("GSV0")},
+        {"drawer", std::string("pin 2")},
+        {"drawer", ChannelMap{{"pin", std::int32_t{3}}, {"onMs", std::int32_t{1}}, {"offMs", std::int32_t{1}}}},
+        {"drawer", ChannelMap{{"pin", std::int32_t{2}}, {"onMs", std::int32_t{600}}, {"offMs", std::int32_t{1}}}},
+        {"drawer", ChannelMap{{"pin", std::int32_t{2}}}},
+    };
+    for (const auto& [key, value] : bad) {
+        SCOPED_TRACE(key);
+        FakePrinterSystem system;
+        const ChannelReply reply = HandlePrinterCall("rasterPrint", with(validArgs(), key, value), system);
+        ASSERT_TRUE(reply.isError());
+        EXPECT_EQ(reply.code + ":" + reply.message,
+                  "INVALID_TYPES:cut, feedLines, rasterCommand or drawer not understood");
+        EXPECT_TRUE(system.calls.empty());
+    }
 }
 
 TEST(HandlePrinterCall, ListPrintersRepliesNamesInOrderOrEnumFailed)

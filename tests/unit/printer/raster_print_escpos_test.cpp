@@ -69,6 +69,11 @@ TEST(RasterPrintEscPos, FailuresGiveTheirMessageAndCleanUpInOrder)
          [](FakeSpooler& s) { s.shortWriteNumber = 1; },
          "EscPos: WriteBytes raster chunk failed (err=0)",
          {"open", "startDoc", "write", "write", "endDoc", "close"}},
+        // "Unable to add document": the spooler took every byte and then refused the job.
+        {"the finished job is refused",
+         [](FakeSpooler& s) { s.refuseEndDoc = true; },
+         "EscPos: EndDocPrinter failed (err=1801)",
+         {"open", "startDoc", "write", "write", "write", "write", "endDoc", "close"}},
     };
     const auto image = test::patternImage(64, 300);
     for (const Case& c : cases) {
@@ -130,6 +135,22 @@ TEST(RasterPrintEscPos, RowsLongerThanGsV0CanCarryAreRefusedBeforeAnyJob)
     ASSERT_EQ(spooler.writes.size(), 3u);
     EXPECT_EQ(spooler.writes[1][4], 0xFF);
     EXPECT_EQ(spooler.writes[1][5], 0xFF);
+}
+
+TEST(RasterPrintEscPos, AJobOfItsOwnCarriesTheDrawersKick)
+{
+    const std::vector<std::uint8_t> kick = EscPosDrawerKick(EscPosPulse{2, 120, 240});
+    FakeSpooler spooler;
+    std::string error;
+    ASSERT_TRUE(SendRawJob(spooler, "Till", kick, error));
+    EXPECT_EQ(spooler.calls, (Calls{"open", "startDoc", "write", "endDoc", "close"}));
+    EXPECT_EQ(joined(spooler.writes), kick);
+
+    FakeSpooler refusing;
+    refusing.refuseEndDoc = true;
+    refusing.errorNumber = 1280;
+    EXPECT_FALSE(SendRawJob(refusing, "Till", kick, error));
+    EXPECT_EQ(error, "EscPos: EndDocPrinter failed (err=1280)");
 }
 
 } // namespace
