@@ -5,6 +5,7 @@
 #include "app/base/json_read.h"
 #include "app/base/strings.h"
 #include "app/models/invoice_data.h"
+#include "app/models/printer_config.h"
 #include "app/platform/raster.h"
 #include "app/platform/receipt_painter.h"
 #include "app/utils/pdf_writer.h"
@@ -141,15 +142,22 @@ std::optional<RenderError> writeFile(const QString& path, const char* data, qint
 
 std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
 {
+    // The PDF is the paper's page; the raster is laid out for the paper's common head, as a
+    // printer with the default profile gets it.
+    const PrinterProfile head = PrinterProfile::defaultFor(paperWidthForMm(options.paperMm));
+    const receipt::PageFrame headFrame = receipt::PageFrame::forHead(options.paperMm, head.dotsPerLine, head.dpi);
     receipt::PageLayout page;
+    receipt::PageLayout headPage;
     if (options.testPage) {
         page = ReceiptBuilder::layoutTestPage(options.name, options.paperMm);
+        headPage = ReceiptBuilder::layoutTestPage(options.name, headFrame);
     } else {
         InvoiceData invoice;
         if (std::optional<RenderError> error = readInvoice(options, invoice)) {
             return error;
         }
         page = ReceiptBuilder::layoutInvoice(invoice, options.paperMm);
+        headPage = ReceiptBuilder::layoutInvoice(invoice, headFrame);
     }
     if (!options.pdf.isEmpty()) {
         const QByteArray pdf = receipt::writePdf(page);
@@ -162,11 +170,11 @@ std::optional<RenderError> render(const RenderOptions& options, std::FILE* out)
         return std::nullopt;
     }
     // Painted and cropped as a print is, so the files show exactly what would come out.
-    PaintedReceipt painted = paintReceipt(page, kPrintDpi);
+    PaintedReceipt painted = paintReceipt(headPage, head.dpi);
     const int width = painted.width;
     const int rows = findContentHeight(painted.bgra.data(), width, painted.rows);
     const printer::ChannelBytes bgra = takeTopRows(std::move(painted), rows);
-    const QString size = QStringLiteral(" (%1×%2 px at %3 dpi)").arg(width).arg(rows).arg(kPrintDpi);
+    const QString size = QStringLiteral(" (%1×%2 px at %3 dpi)").arg(width).arg(rows).arg(head.dpi);
     if (!options.png.isEmpty()) {
         const QImage image = bgraImage(bgra, width, rows);
         if (image.isNull() || !image.save(options.png, "PNG")) {
@@ -195,8 +203,9 @@ QString renderHelpText()
         "       korvel-print render --test-page [--name NAME] [--paper 58|80] [outputs as above]\n"
         "\n"
         "Lays out a billing backend's invoice or order JSON (any of its shapes) as the receipt a\n"
-        "print would produce, and writes the cropped 203 dpi raster as PNG, the receipt PDF and\n"
-        "the ESC/POS raster stream. Defaults: --type invoice, --paper 80, and FILE.png when no\n"
+        "print would produce, and writes the cropped raster for the paper's common head (384 dots\n"
+        "for 58 mm, 576 for 80 mm, 203 dpi) as PNG, the receipt PDF and the ESC/POS raster stream. Defaults: --type "
+        "invoice, --paper 80, and FILE.png when no\n"
         "output is named. Exit codes: 0 done, 1 rendering or writing failed, 2 bad arguments or input.\n");
 }
 

@@ -5,10 +5,12 @@
 #include "app/base/async_gate.h"
 #include "app/base/log.h"
 #include "app/base/memory.h"
+#include "app/platform/alignment_page.h"
 #include "app/platform/channel_call.h"
 #include "app/platform/raster.h"
 #include "app/platform/receipt_painter.h"
 #include "app/utils/receipt_builder.h"
+#include "printer/job_follower.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -65,11 +67,45 @@ struct PrinterBridgeState {
 
 namespace {
 
+// Where a print goes and how the printer makes it: the head it is laid out for, and how its
+// job ends.
+struct PrintTarget {
+    QString printerName;
+    int paperWidthMm = 80;
+    PrinterProfile head;
+    bool kickDrawer = false;
+
+    static PrintTarget of(const PrinterConfig& printer)
+    {
+        return {printer.address, korvel::paperWidthMm(printer.paperWidth), printer.head(), false};
+    }
+    static PrintTarget of(QString printerName, int paperWidthMm)
+    {
+        return {std::move(printerName), paperWidthMm, PrinterProfile::defaultFor(paperWidthForMm(paperWidthMm)), false};
+    }
+    receipt::PageFrame frame() const { return receipt::PageFrame::forHead(paperWidthMm, head.dotsPerLine, head.dpi); }
+};
+
 // "printInvoice → Kitchen (80mm)": which print was asked for, where and on what paper.
-void logAsked(const QString& what, const QString& printerName, int paperWidthMm)
+void logAsked(const QString& what, const PrintTarget& target)
 {
-    logLine(tag(what + QStringLiteral(" → ") + printerName + QStringLiteral(" (") + QString::number(paperWidthMm) +
-                QStringLiteral("mm)")));
+    logLine(tag(what + QStringLiteral(" → ") + target.printerName + QStringLiteral(" (") +
+                QString::number(target.paperWidthMm) + QStringLiteral("mm)")));
+}
+
+// How the job ends, for the host: the same names the stored profile uses.
+void addFinish(printer::ChannelMap& args, const PrintTarget& target)
+{
+    args.emplace("cut", printer::ChannelValue(ss(cutModeName(target.head.cut))));
+    args.emplace("feedLines", printer::ChannelValue(static_cast<std::int32_t>(target.head.feedLines)));
+    args.emplace("rasterCommand", printer::ChannelValue(ss(rasterCommandName(target.head.rasterCommand))));
+    if (target.kickDrawer && target.head.drawer) {
+        printer::ChannelMap drawer;
+        drawer.emplace("pin", printer::ChannelValue(static_cast<std::int32_t>(target.head.drawer->pin)));
+        drawer.emplace("onMs", printer::ChannelValue(static_cast<std::int32_t>(target.head.drawer->onMs)));
+        drawer.emplace("offMs", printer::ChannelValue(static_cast<std::int32_t>(target.head.drawer->offMs)));
+        args.emplace("drawer", printer::ChannelValue(std::move(drawer)));
+    }
 }
 
 // A laid-out page, or the failure that stopped the layout; carried back from the worker.
@@ -104,11 +140,11 @@ struct PreparedRaster {
     QString error;
 };
 
-std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page, PrinterBridgeState& state)
+std::shared_ptr<PreparedRaster> prepareRaster(const receipt::PageLayout& page, int dpi, PrinterBridgeState& state)
 {
     auto out = std::make_shared<PreparedRaster>();
     try {
-        PaintedReceipt painted = paintReceipt(page, kPrintDpi);
+        PaintedReceipt painted = paintReceipt(page, dpi);
         out->width = painted.width;
         out->height = painted.pageHeight;
         out->rasterised = true;
@@ -161,12 +197,14 @@ PrintResult resultOf(const printer::ChannelReply& reply)
 }
 
 // Paints, crops and sends one laid-out page; the caller holds the printer's turn.
-QCoro::Task<PrintResult> windowsRasterPrint(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+QCoro::Task<PrintResult> windowsRasterPrint(std::shared_ptr<PrinterBridgeState> state, PrintTarget target,
                                             receipt::PageLayout page)
 {
-    logLine(tag(QStringLiteral("Rasterizing PDF at 203dpi…")));
+    const QString printerName = target.printerName;
+    const int dpi = target.head.dpi;
+    logLine(tag(QStringLiteral("Rasterizing PDF at %1dpi…").arg(dpi)));
     QFuture<std::shared_ptr<PreparedRaster>> preparing =
-        QtConcurrent::run([state, page = std::move(page)] { return prepareRaster(page, *state); });
+        QtConcurrent::run([state, dpi, page = std::move(page)] { return prepareRaster(page, dpi, *state); });
     const std::shared_ptr<PreparedRaster> prepared = co_await preparing;
     if (prepared->rasterised) {
         logLine(tag(QStringLiteral("Raster: %1×%2px").arg(prepared->width).arg(prepared->height)));
@@ -178,18 +216,21 @@ QCoro::Task<PrintResult> windowsRasterPrint(std::shared_ptr<PrinterBridgeState> 
         co_return failedPrint(prepared->error);
     }
 
-    const std::chrono::milliseconds deadline = state->replyDeadline;
+    // The reply deadline is how long the job may stand still; a long receipt gets the time a
+    // slow head needs to print it on top, as the host allows it.
+    const std::chrono::milliseconds deadline = printer::PrintCeiling(state->replyDeadline, prepared->rows, dpi);
     logLine(tag(QStringLiteral("Sending rasterPrint to \"") + printerName + QStringLiteral("\"…")));
     printer::ChannelMap args;
     args.emplace("printerName", printer::ChannelValue(printerName.toStdString()));
     args.emplace("pixels", printer::ChannelValue(std::move(prepared->bgra)));
     args.emplace("widthPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->width)));
     args.emplace("heightPx", printer::ChannelValue(static_cast<std::int32_t>(prepared->rows)));
-    args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(kPrintDpi)));
+    args.emplace("dpi", printer::ChannelValue(static_cast<std::int32_t>(dpi)));
     // The host follows the job until the spooler finishes it, and gives it up in time to say
     // so before this call stops waiting.
     args.emplace("deadlineMs", printer::ChannelValue(static_cast<std::int32_t>(
-                                   std::min<std::chrono::milliseconds::rep>(deadline.count(), INT_MAX))));
+                                   std::min<std::chrono::milliseconds::rep>(state->replyDeadline.count(), INT_MAX))));
+    addFinish(args, target);
 
     std::optional<printer::ChannelReply> reply;
     try {
@@ -206,7 +247,7 @@ QCoro::Task<PrintResult> windowsRasterPrint(std::shared_ptr<PrinterBridgeState> 
     co_return resultOf(*reply);
 }
 
-QCoro::Task<PrintResult> buildAndPrint(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+QCoro::Task<PrintResult> buildAndPrint(std::shared_ptr<PrinterBridgeState> state, PrintTarget target,
                                        std::function<receipt::PageLayout()> build)
 {
     // The turn is taken before the document is built, so prints come out in the order they were
@@ -218,15 +259,15 @@ QCoro::Task<PrintResult> buildAndPrint(std::shared_ptr<PrinterBridgeState> state
     if (built->error) {
         std::rethrow_exception(built->error);
     }
-    PrintResult result = co_await windowsRasterPrint(state, std::move(printerName), std::move(built->page));
+    PrintResult result = co_await windowsRasterPrint(state, std::move(target), std::move(built->page));
     co_return result;
 }
 
-QCoro::Task<PrintResult> printLaidOut(std::shared_ptr<PrinterBridgeState> state, QString printerName,
+QCoro::Task<PrintResult> printLaidOut(std::shared_ptr<PrinterBridgeState> state, PrintTarget target,
                                       receipt::PageLayout page)
 {
     const AsyncGate::Pass pass = co_await state->printerTurn.enter();
-    PrintResult result = co_await windowsRasterPrint(state, std::move(printerName), std::move(page));
+    PrintResult result = co_await windowsRasterPrint(state, std::move(target), std::move(page));
     co_return result;
 }
 
@@ -247,9 +288,11 @@ QCoro::Task<QList<PrinterDevice>> windowsPrinters(std::shared_ptr<PrinterHost> h
         logLine(tag(QStringLiteral("listPrinters error: ") + QString::fromStdString(listed.errorText)));
         co_return devices;
     }
-    for (const std::string& name : listed.names) {
-        const QString text = QString::fromStdString(name);
-        devices.append(PrinterDevice{text, text});
+    for (size_t i = 0; i < listed.names.size(); ++i) {
+        const QString text = QString::fromStdString(listed.names[i]);
+        const QString description =
+            i < listed.descriptions.size() ? QString::fromStdString(listed.descriptions[i]) : QString();
+        devices.append(PrinterDevice{text, text, description == text ? QString() : description});
     }
     logLine(tag(QStringLiteral("Found %1 printers").arg(devices.size())));
     co_return devices;
@@ -275,27 +318,65 @@ PrinterPlatform::PrinterPlatform(std::shared_ptr<PrinterHost> host, std::chrono:
 {
 }
 
+namespace {
+
+QCoro::Task<PrintResult> invoiceTo(std::shared_ptr<PrinterBridgeState> state, PrintTarget target, InvoiceData invoice)
+{
+    logAsked(QStringLiteral("printInvoice"), target);
+    // The till opens for a paid invoice, not for an order sent to the kitchen.
+    target.kickDrawer = invoice.type != u"order";
+    std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), target] {
+        return ReceiptBuilder::layoutInvoice(invoice, target.frame());
+    };
+    return buildAndPrint(std::move(state), std::move(target), std::move(build));
+}
+
+QCoro::Task<PrintResult> testPageTo(std::shared_ptr<PrinterBridgeState> state, PrintTarget target, QString displayName)
+{
+    logAsked(QStringLiteral("printTest"), target);
+    std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), target] {
+        return ReceiptBuilder::layoutTestPage(displayName, target.frame());
+    };
+    return buildAndPrint(std::move(state), std::move(target), std::move(build));
+}
+
+} // namespace
+
+QCoro::Task<PrintResult> PrinterPlatform::printInvoice(PrinterConfig printer, InvoiceData invoice) const
+{
+    return invoiceTo(state_, PrintTarget::of(printer), std::move(invoice));
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printTest(PrinterConfig printer, QString displayName) const
+{
+    return testPageTo(state_, PrintTarget::of(printer), std::move(displayName));
+}
+
+QCoro::Task<PrintResult> PrinterPlatform::printAlignment(PrinterConfig printer) const
+{
+    PrintTarget target = PrintTarget::of(printer);
+    logAsked(QStringLiteral("printAlignment"), target);
+    std::function<receipt::PageLayout()> build = [head = target.head] {
+        return alignmentPage(head.dotsPerLine, head.dpi);
+    };
+    return buildAndPrint(state_, std::move(target), std::move(build));
+}
+
 QCoro::Task<PrintResult> PrinterPlatform::printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm) const
 {
-    logAsked(QStringLiteral("printInvoice"), printerName, paperWidthMm);
-    std::function<receipt::PageLayout()> build = [invoice = std::move(invoice), paperWidthMm] {
-        return ReceiptBuilder::layoutInvoice(invoice, paperWidthMm);
-    };
-    return buildAndPrint(state_, std::move(printerName), std::move(build));
+    return invoiceTo(state_, PrintTarget::of(std::move(printerName), paperWidthMm), std::move(invoice));
 }
 
 QCoro::Task<PrintResult> PrinterPlatform::printTest(QString printerName, QString displayName, int paperWidthMm) const
 {
-    logAsked(QStringLiteral("printTest"), printerName, paperWidthMm);
-    std::function<receipt::PageLayout()> build = [displayName = std::move(displayName), paperWidthMm] {
-        return ReceiptBuilder::layoutTestPage(displayName, paperWidthMm);
-    };
-    return buildAndPrint(state_, std::move(printerName), std::move(build));
+    return testPageTo(state_, PrintTarget::of(std::move(printerName), paperWidthMm), std::move(displayName));
 }
 
 QCoro::Task<PrintResult> PrinterPlatform::printPage(QString printerName, receipt::PageLayout page) const
 {
-    return printLaidOut(state_, std::move(printerName), std::move(page));
+    PrintTarget target = PrintTarget::of(std::move(printerName), 80);
+    target.head.dpi = kPrintDpi;
+    return printLaidOut(state_, std::move(target), std::move(page));
 }
 
 QCoro::Task<QList<PrinterDevice>> PrinterPlatform::getDevices() const

@@ -3,6 +3,7 @@
 
 #include "app/models/invoice_data.h"
 #include "app/models/print_result.h"
+#include "app/models/printer_config.h"
 #include "app/platform/printer_host.h"
 #include "app/utils/layout_tree.h"
 
@@ -18,8 +19,9 @@ namespace korvel {
 
 struct PrinterBridgeState;
 
-// The application's door to the printers: lays out a receipt, paints it at 203 dpi, crops it
-// below the printed content and hands the BGRA pixels to its host's "rasterPrint". A print
+// The application's door to the printers: lays out a receipt for the printer's head, paints it
+// at the head's resolution and width, crops it below the printed content and hands the BGRA
+// pixels to its host's "rasterPrint" with how the job ends (cut, feed, drawer). A print
 // reports through PrintResult and never throws, except that a failure to lay out the receipt
 // reaches the caller. The CPU work runs on a worker thread and is awaited, so the main
 // loop keeps serving while a receipt is prepared. One print at a time goes from building its
@@ -36,9 +38,16 @@ public:
     explicit PrinterPlatform(std::shared_ptr<PrinterHost> host,
                              std::chrono::milliseconds replyDeadline = kReplyDeadline);
 
+    // On the printer's address, laid out for its head. An invoice (not an order) kicks the
+    // cash drawer when the profile has one and the receipt printed.
+    QCoro::Task<PrintResult> printInvoice(PrinterConfig printer, InvoiceData invoice) const;
+    QCoro::Task<PrintResult> printTest(PrinterConfig printer, QString displayName) const;
+    // Rulers and numbered dot columns across the head, to tell which head a printer has.
+    QCoro::Task<PrintResult> printAlignment(PrinterConfig printer) const;
+    // The same for a printer known by name and paper only: the common head for that paper.
     QCoro::Task<PrintResult> printInvoice(QString printerName, InvoiceData invoice, int paperWidthMm) const;
     QCoro::Task<PrintResult> printTest(QString printerName, QString displayName, int paperWidthMm) const;
-    // A page laid out already: painted, cropped and sent in its turn like the two above.
+    // A page laid out already: painted at 203 dpi, cropped and sent in its turn like the above.
     QCoro::Task<PrintResult> printPage(QString printerName, receipt::PageLayout page) const;
     // Never fails: a failing listing gives an empty list.
     QCoro::Task<QList<PrinterDevice>> getDevices() const;

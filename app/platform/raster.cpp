@@ -34,10 +34,15 @@ int findContentHeight(const std::uint8_t* rgba, int width, int height)
             content |= opaque & dark;
         }
         if (content != 0) {
-            return std::clamp(row + 31, 1, height);
+            return std::clamp(row + 1 + kBlankRowsBelowInk, 1, height);
         }
     }
-    return std::min(std::max(width * 50 / 203, 100), height);
+    return std::min(blankPageRows(width), height);
+}
+
+int blankPageRows(int width)
+{
+    return std::max(width * 50 / 203, 100);
 }
 
 namespace {

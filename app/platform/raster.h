@@ -11,7 +11,15 @@ namespace korvel {
 
 inline constexpr int kPrintDpi = 203;
 
-// Rows to keep: down to 30 blank rows below the lowest content pixel, limited to 1..height.
+// The crop keeps this many blank rows below the lowest printed row: room for the tear bar or
+// the cutter.
+inline constexpr int kBlankRowsBelowInk = 30;
+
+// What a blank page keeps: width × 50 / 203 rows, at least 100.
+int blankPageRows(int width);
+
+// Rows to keep: down to kBlankRowsBelowInk blank rows below the lowest content pixel, limited
+// to 1..height.
 // A blank page keeps width × 50 / 203 rows, limited to 100..height. A pixel is blank when its
 // alpha is below 128 or its red, green and blue are all 245 or more, a test that reads the same
 // in either colour order.

@@ -24,8 +24,6 @@ namespace {
 
 // Glyphs reach a little below the line box that holds them, and antialiasing a pixel further.
 constexpr int kRowsBelowLastLine = 16;
-// What the crop keeps below the lowest printed row.
-constexpr int kBlankRowsKept = 31;
 
 std::mutex& paintLock()
 {
@@ -276,15 +274,19 @@ PaintedReceipt paintReceipt(const PageLayout& page, int dpi)
     const double scale = dpi / 72.0;
     PaintedReceipt out;
     out.width = static_cast<int>(std::lround(page.width * scale));
-    out.pageHeight = static_cast<int>(std::lround(page.height * scale));
+    const int pageRows = static_cast<int>(std::lround(page.height * scale));
+    out.pageHeight = pageRows;
     if (out.width <= 0 || out.pageHeight <= 0) {
         throw AppException(
             QStringLiteral("The receipt page has no size (%1×%2 px)").arg(out.width).arg(out.pageHeight));
     }
-    // A blank page still keeps width × 50 / 203 rows (at least 100), so that many are painted.
-    const int blankRows = std::max(out.width * 50 / 203, 100);
+    // A blank page still keeps its rows, so that many are painted.
+    const int blankRows = blankPageRows(out.width);
     const int contentRows = static_cast<int>(std::ceil(std::min(page.contentBottom, page.height) * scale)) +
-                            kRowsBelowLastLine + kBlankRowsKept;
+                            kRowsBelowLastLine + 1 + kBlankRowsBelowInk;
+    // A page grown to its content ends just below it, closer than the crop's blank rows: its
+    // raster is as tall as the crop keeps, so a long receipt ends like a short one.
+    out.pageHeight = std::max(out.pageHeight, contentRows);
     out.rows = std::clamp(std::max(contentRows, blankRows), 1, out.pageHeight);
     out.bgra.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0xFF);
 
@@ -293,7 +295,7 @@ PaintedReceipt paintReceipt(const PageLayout& page, int dpi)
     // A page's size in points rarely makes a whole number of pixels; rasterised, it is stretched
     // to the whole pixels of its bitmap, so places on it are too. Glyphs keep the resolution's
     // size: the stretch is below half a pixel across the page.
-    Painter painter(out, scale, out.width / page.width, out.pageHeight / page.height);
+    Painter painter(out, scale, out.width / page.width, pageRows / page.height);
     for (const PlacedBlock& block : page.blocks) {
         std::visit([&painter](const auto& b) { painter.paint(b); }, block);
     }

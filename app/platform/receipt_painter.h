@@ -9,10 +9,11 @@ namespace korvel {
 
 // A receipt painted at print resolution: opaque pixels in blue, green, red, 255 order (what the
 // printer takes), rows top to bottom with nothing between them. Only the rows the content needs
-// are painted, with room for the 30 blank rows the crop keeps; the page itself may be far taller.
+// are painted, with room for the blank rows the crop keeps; the page itself may be far taller.
 struct PaintedReceipt {
     int width = 0;      // the page width in pixels
-    int pageHeight = 0; // the page height in pixels, as a rasteriser of the whole page gives it
+    int pageHeight = 0; // the page height in pixels, as a rasteriser of the whole page gives it,
+                        // or as the crop needs it when the page grew to its content
     int rows = 0;       // rows painted, at most pageHeight
     printer::ChannelBytes bgra;
 };

@@ -5,8 +5,11 @@
 #include "app/utils/text_wrap.h"
 #include "app/utils/win_ansi.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korvel::receipt {
 namespace {
@@ -45,15 +48,25 @@ WrappedText wrap(const TextNode& node, double boxWidth)
     return {wrapTextToWidth(text, boxWidth, [style](const QString& line) { return lineWidth(line, style); }), &node};
 }
 
-// The width of the widest line when nothing wraps.
-double naturalWidth(const TextNode& node)
+// A cell beside a figure keeps room for its longest word, or for eight characters when that
+// word is longer, so a label wraps between words instead of standing one letter a line.
+constexpr int kLabelKeeps = 8;
+
+double labelMinimum(const TextNode& node)
 {
-    double widest = 0;
-    for (const QString& line : toPrintable(node.text).split(u'\n')) {
-        widest = std::max(widest, lineWidth(line, node.style));
+    double longest = 0;
+    for (const QString& word :
+         toPrintable(node.text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        longest = std::max(longest, lineWidth(word, node.style));
     }
-    return widest;
+    return std::min(longest, kLabelKeeps * node.style.charWidth());
 }
+
+// How one row's width is shared, and whether its figure goes below the rest.
+struct RowPlan {
+    std::vector<double> widths;
+    std::optional<size_t> stacked; // the whole cell that takes a line of its own
+};
 
 class Placer {
 public:
@@ -89,11 +102,12 @@ private:
 
     void placeNode(const RowNode& row)
     {
-        const std::vector<double> widths = cellWidths(row);
+        const RowPlan plan = planRow(row);
+        const std::vector<double>& widths = plan.widths;
         std::vector<WrappedText> texts(row.cells.size());
         double height = 0;
         for (size_t i = 0; i < row.cells.size(); ++i) {
-            if (row.cells[i].text) {
+            if (row.cells[i].text && plan.stacked != i) {
                 texts[i] = wrap(*row.cells[i].text, widths[i]);
                 height = std::max(height, texts[i].height());
             }
@@ -106,15 +120,44 @@ private:
             cellX += widths[i];
         }
         y += height;
+        if (plan.stacked) {
+            placeFigureLine(*row.cells[*plan.stacked].text);
+        }
     }
 
-    std::vector<double> cellWidths(const RowNode& row) const
+    // A figure wider than its row would let it be shrinks to the row: a number is never broken.
+    void placeFigureLine(const TextNode& figure)
     {
-        std::vector<double> widths(row.cells.size(), 0.0);
+        TextNode line = figure;
+        line.align = Align::right;
+        const double natural = naturalWidth(figure);
+        if (natural > width_ && natural > 0) {
+            line.style.size = std::floor(figure.style.size * width_ / natural * 100) / 100;
+        }
+        const WrappedText text{QStringList{toPrintable(line.text)}, &line};
+        emitText(text, x_, width_, y);
+        y += text.height();
+    }
+
+    // Fixed and natural cells first, then the whole cell takes its figure's width when that is
+    // more than its share, then the flex cells share the rest.
+    RowPlan planRow(const RowNode& row) const
+    {
+        RowPlan plan;
+        plan.widths.assign(row.cells.size(), 0.0);
+        std::vector<double>& widths = plan.widths;
         double used = 0;
         int flexTotal = 0;
+        std::optional<size_t> whole;
         for (size_t i = 0; i < row.cells.size(); ++i) {
             const RowCell& cell = row.cells[i];
+            if (cell.whole && cell.text && !whole) {
+                whole = i;
+                if (cell.sizing == RowCell::Sizing::flex) {
+                    flexTotal += std::max(0, cell.flex);
+                }
+                continue;
+            }
             if (cell.sizing == RowCell::Sizing::fixed) {
                 widths[i] = cell.width;
             } else if (cell.sizing == RowCell::Sizing::natural) {
@@ -125,13 +168,35 @@ private:
             }
             used += widths[i];
         }
-        const double rest = std::max(0.0, width_ - used);
+        double rest = std::max(0.0, width_ - used);
+        if (whole) {
+            const RowCell& cell = row.cells[*whole];
+            const double share =
+                cell.sizing == RowCell::Sizing::flex && flexTotal > 0 ? rest * std::max(0, cell.flex) / flexTotal : 0.0;
+            double labels = 0;
+            for (size_t i = 0; i < row.cells.size(); ++i) {
+                if (i != *whole && row.cells[i].sizing == RowCell::Sizing::flex && row.cells[i].text) {
+                    labels += labelMinimum(*row.cells[i].text);
+                }
+            }
+            const double room = std::max(0.0, rest - labels);
+            const double own = naturalWidth(*cell.text);
+            if (own > room + 1e-6) {
+                plan.stacked = whole;
+            } else {
+                widths[*whole] = std::max({share, own, std::min(cell.minWidth, room)});
+                rest -= widths[*whole];
+            }
+            if (cell.sizing == RowCell::Sizing::flex) {
+                flexTotal -= std::max(0, cell.flex);
+            }
+        }
         for (size_t i = 0; i < row.cells.size(); ++i) {
-            if (row.cells[i].sizing == RowCell::Sizing::flex && flexTotal > 0) {
+            if (i != whole && row.cells[i].sizing == RowCell::Sizing::flex && flexTotal > 0) {
                 widths[i] = rest * std::max(0, row.cells[i].flex) / flexTotal;
             }
         }
-        return widths;
+        return plan;
     }
 
     void emitText(const WrappedText& text, double boxX, double boxWidth, double top)
@@ -164,12 +229,21 @@ private:
 
 } // namespace
 
-PageLayout layoutPage(const Column& column, double pageWidth, double pageHeight)
+double naturalWidth(const TextNode& node)
+{
+    double widest = 0;
+    for (const QString& line : toPrintable(node.text).split(u'\n')) {
+        widest = std::max(widest, lineWidth(line, node.style));
+    }
+    return widest;
+}
+
+PageLayout layoutPage(const Column& column, const PageFrame& frame, double pageHeight)
 {
     PageLayout page;
-    page.width = pageWidth;
+    page.width = frame.width;
     page.height = pageHeight;
-    Placer placer(page, kMarginLeft, std::max(0.0, pageWidth - kMarginLeft - kMarginRight));
+    Placer placer(page, frame.marginLeft, frame.contentWidth());
     placer.y = kMarginTop;
     for (const LayoutNode& node : column) {
         placer.place(node);

@@ -7,6 +7,7 @@
 #include "app/utils/number_format.h"
 #include "app/utils/pdf_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvel {
@@ -37,12 +38,22 @@ void addRule(Column& column)
     column.emplace_back(RuleNode{});
 }
 
-// Name flex 6, gap, quantity at its natural width, gap, amount flex 3.
-RowNode itemRow(TextNode name, TextNode quantity, TextNode amount)
+// Name flex 6, gap, quantity at its natural width, gap, amount flex 3. The amount column is at
+// least as wide as its widest figure, so no amount breaks and the column's figures line up.
+RowNode itemRow(TextNode name, TextNode quantity, TextNode amount, double amountColumn)
 {
     return RowNode{{RowCell::flexible(6, std::move(name)), RowCell::gap(kItemGap),
                     RowCell::natural(std::move(quantity)), RowCell::gap(kItemGap),
-                    RowCell::flexible(3, std::move(amount))}};
+                    RowCell::figure(RowCell::flexible(3, std::move(amount)), amountColumn)}};
+}
+
+double amountColumnWidth(const InvoiceData& invoice)
+{
+    double widest = naturalWidth(TextNode{QStringLiteral("Amount"), style::bodyBold, Align::right});
+    for (const InvoiceItem& item : invoice.items) {
+        widest = std::max(widest, naturalWidth(TextNode{formatAmount(item.total), style::body, Align::right}));
+    }
+    return widest;
 }
 
 QString itemName(const QString& name)
@@ -72,7 +83,7 @@ RowNode ReceiptBuilder::totalRow_(const QString& label, const QString& value, Fa
 {
     const TextStyle style{font, fontSize};
     return RowNode{{RowCell::flexible(1, TextNode{label, style, Align::left}),
-                    RowCell::natural(TextNode{value, style, Align::right})}};
+                    RowCell::figure(RowCell::natural(TextNode{value, style, Align::right}))}};
 }
 
 Column ReceiptBuilder::buildInvoiceContent_(const InvoiceData& invoice)
@@ -102,14 +113,15 @@ Column ReceiptBuilder::buildInvoiceContent_(const InvoiceData& invoice)
     addSpacer(c, 4);
     addRule(c);
     addSpacer(c, 2);
+    const double amountColumn = amountColumnWidth(invoice);
     c.emplace_back(itemRow(TextNode{QStringLiteral("Item"), style::bodyBold, Align::left},
                            TextNode{QStringLiteral("Qty"), style::bodyBold, Align::center},
-                           TextNode{QStringLiteral("Amount"), style::bodyBold, Align::right}));
+                           TextNode{QStringLiteral("Amount"), style::bodyBold, Align::right}, amountColumn));
     addRule(c);
     for (const InvoiceItem& item : invoice.items) {
         c.emplace_back(itemRow(TextNode{itemName(item.name), style::body, Align::left},
                                TextNode{formatQuantity(item.quantity), style::body, Align::center},
-                               TextNode{formatAmount(item.total), style::body, Align::right}));
+                               TextNode{formatAmount(item.total), style::body, Align::right}, amountColumn));
         if (item.quantity > 1) {
             addText(c, QStringLiteral("  @") + formatAmount(item.price) + QStringLiteral(" each"), style::small);
         }
@@ -162,15 +174,6 @@ Column ReceiptBuilder::buildTestContent_(const QString& name)
 
 namespace {
 
-double checkedPageWidth(int paperWidthMm)
-{
-    // Narrower paper than the two side margins leaves nothing to print on.
-    if (paperWidthMm <= 12) {
-        throw AppException(QStringLiteral("Unsupported paper width: %1 mm").arg(paperWidthMm));
-    }
-    return ReceiptBuilder::pageWidthPoints(paperWidthMm);
-}
-
 PageLayout checkedLength(PageLayout page)
 {
     if (page.height > kMaxPageHeight) {
@@ -185,14 +188,24 @@ PageLayout checkedLength(PageLayout page)
 
 PageLayout ReceiptBuilder::layoutInvoice(const InvoiceData& invoice, int paperWidthMm)
 {
-    return checkedLength(layoutPage(buildInvoiceContent_(invoice), checkedPageWidth(paperWidthMm)));
+    return layoutInvoice(invoice, PageFrame::forPaper(paperWidthMm));
 }
 
 PageLayout ReceiptBuilder::layoutTestPage(const QString& displayName, int paperWidthMm)
 {
+    return layoutTestPage(displayName, PageFrame::forPaper(paperWidthMm));
+}
+
+PageLayout ReceiptBuilder::layoutInvoice(const InvoiceData& invoice, const PageFrame& frame)
+{
+    return checkedLength(layoutPage(buildInvoiceContent_(invoice), frame));
+}
+
+PageLayout ReceiptBuilder::layoutTestPage(const QString& displayName, const PageFrame& frame)
+{
     const QString trimmed = displayName.trimmed();
     const QString name = trimmed.isEmpty() ? QStringLiteral("Korvel Print") : trimmed;
-    return checkedLength(layoutPage(buildTestContent_(name), checkedPageWidth(paperWidthMm)));
+    return checkedLength(layoutPage(buildTestContent_(name), frame));
 }
 
 QByteArray ReceiptBuilder::buildPdf(const InvoiceData& invoice, int paperWidthMm)

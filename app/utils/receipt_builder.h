@@ -19,9 +19,12 @@ public:
     static QByteArray buildPdf(const InvoiceData& invoice, int paperWidthMm);
     static QByteArray buildTestPdf(const QString& displayName, int paperWidthMm);
 
-    // The positioned blocks behind the two documents.
+    // The positioned blocks behind the two documents, on the paper's page.
     static receipt::PageLayout layoutInvoice(const InvoiceData& invoice, int paperWidthMm);
     static receipt::PageLayout layoutTestPage(const QString& displayName, int paperWidthMm);
+    // The same on another page, such as the print head's (PageFrame::forHead).
+    static receipt::PageLayout layoutInvoice(const InvoiceData& invoice, const receipt::PageFrame& frame);
+    static receipt::PageLayout layoutTestPage(const QString& displayName, const receipt::PageFrame& frame);
 
     static double pageWidthPoints(int paperWidthMm);
 

@@ -9,11 +9,14 @@
 #include "tests/support/run_task.h"
 #include "tests/unit/platform/fake_printer_host.h"
 
+#include "printer/job_follower.h"
+
 #include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -57,7 +60,11 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
     ASSERT_EQ(host->calls, 1);
     EXPECT_EQ(host->method, "rasterPrint");
     const printer::ChannelMap& args = host->argMap();
-    ASSERT_EQ(args.size(), 6u);
+    ASSERT_EQ(args.size(), 9u);
+    // How the job ends: the common 80 mm head's, full cut and no drawer.
+    EXPECT_EQ(*args.at("cut").as<std::string>(), "full");
+    EXPECT_EQ(*args.at("feedLines").as<std::int32_t>(), 0);
+    EXPECT_EQ(*args.at("rasterCommand").as<std::string>(), "gsv0");
     ASSERT_TRUE(args.at("printerName").is<std::string>());
     // The host follows the job only as long as the caller waits for the reply.
     ASSERT_TRUE(args.at("deadlineMs").is<std::int32_t>());
@@ -67,13 +74,13 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
     ASSERT_TRUE(args.at("widthPx").is<std::int32_t>());
     ASSERT_TRUE(args.at("heightPx").is<std::int32_t>());
     ASSERT_TRUE(args.at("dpi").is<std::int32_t>());
-    EXPECT_EQ(*args.at("widthPx").as<std::int32_t>(), 639);
+    EXPECT_EQ(*args.at("widthPx").as<std::int32_t>(), 576); // the head, not the 80 mm paper
     EXPECT_EQ(*args.at("dpi").as<std::int32_t>(), 203);
     const int rows = *args.at("heightPx").as<std::int32_t>();
     EXPECT_GT(rows, 100);
     EXPECT_LT(rows, 700);
     const printer::ChannelBytes& pixels = *args.at("pixels").as<printer::ChannelBytes>();
-    ASSERT_EQ(pixels.size(), size_t{639} * rows * 4);
+    ASSERT_EQ(pixels.size(), size_t{576} * rows * 4);
     for (size_t i = 3; i < pixels.size(); i += 4) {
         ASSERT_EQ(pixels[i], 255) << i;
     }
@@ -81,7 +88,7 @@ TEST_F(PrinterPlatformTest, PrintsAnInvoiceThroughRasterPrint)
     const QStringList expected = {
         QStringLiteral("[PrinterPlatform] printInvoice → Kitchen TM-T20 (80mm)"),
         QStringLiteral("[PrinterPlatform] Rasterizing PDF at 203dpi…"),
-        QStringLiteral("[PrinterPlatform] Raster: 639×4795px"),
+        QStringLiteral("[PrinterPlatform] Raster: 576×4795px"),
         QStringLiteral("[PrinterPlatform] Content height: %1 px").arg(rows),
         QStringLiteral("[PrinterPlatform] Sending rasterPrint to \"Kitchen TM-T20\"…"),
         QStringLiteral("[PrinterPlatform] rasterPrint succeeded ✓"),
@@ -95,9 +102,59 @@ TEST_F(PrinterPlatformTest, PrintsTheTestPage)
     const PrintResult result =
         korvel::test::run(printers.printTest(QString::fromUtf8("Caisse n°2"), QStringLiteral("  "), 58));
     EXPECT_TRUE(result.success);
-    EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 464);
+    EXPECT_EQ(*host->argMap().at("widthPx").as<std::int32_t>(), 384);
     EXPECT_EQ(*host->argMap().at("printerName").as<std::string>(), "Caisse n°2");
     EXPECT_EQ(log.lines().value(0), QString::fromUtf8("[PrinterPlatform] printTest → Caisse n°2 (58mm)"));
+}
+
+// A printer's profile: the raster as wide as its head at its resolution, the job's end as it
+// says, and the drawer's kick with an invoice only.
+TEST_F(PrinterPlatformTest, ThePrintersProfileShapesTheRasterAndTheJobsEnd)
+{
+    PrinterConfig printer{QStringLiteral("Counter"), QStringLiteral("counter-q"), PrinterType::windowsPrinter,
+                          PaperWidth::mm80};
+    PrinterProfile head = printer.head();
+    head.dotsPerLine = 512;
+    head.dpi = 180;
+    head.cut = CutMode::none;
+    head.feedLines = 5;
+    head.rasterCommand = RasterCommand::escstar;
+    head.drawer = DrawerKick{5, 100, 300};
+    printer.profile = head;
+
+    InvoiceData order = smallInvoice();
+    order.type = QStringLiteral("order");
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<PrintResult>()> print;
+        bool drawer;
+    };
+    const std::vector<Case> cases = {
+        {"invoice", [&] { return printers.printInvoice(printer, smallInvoice()); }, true},
+        {"order", [&] { return printers.printInvoice(printer, order); }, false},
+        {"test page", [&] { return printers.printTest(printer, QStringLiteral("Shop")); }, false},
+        {"alignment page", [&] { return printers.printAlignment(printer); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->calls = 0;
+        ASSERT_TRUE(korvel::test::run(c.print()).success);
+        ASSERT_EQ(host->calls, 1);
+        const printer::ChannelMap& args = host->argMap();
+        EXPECT_EQ(*args.at("printerName").as<std::string>(), "counter-q");
+        EXPECT_EQ(*args.at("widthPx").as<std::int32_t>(), 512);
+        EXPECT_EQ(*args.at("dpi").as<std::int32_t>(), 180);
+        EXPECT_EQ(*args.at("cut").as<std::string>(), "none");
+        EXPECT_EQ(*args.at("feedLines").as<std::int32_t>(), 5);
+        EXPECT_EQ(*args.at("rasterCommand").as<std::string>(), "escstar");
+        ASSERT_EQ(args.count("drawer"), c.drawer ? 1u : 0u);
+        if (c.drawer) {
+            const printer::ChannelMap& drawer = *args.at("drawer").as<printer::ChannelMap>();
+            EXPECT_EQ(*drawer.at("pin").as<std::int32_t>(), 5);
+            EXPECT_EQ(*drawer.at("onMs").as<std::int32_t>(), 100);
+            EXPECT_EQ(*drawer.at("offMs").as<std::int32_t>(), 300);
+        }
+    }
 }
 
 TEST_F(PrinterPlatformTest, ChannelRepliesBecomeResults)
@@ -146,10 +203,14 @@ TEST_F(PrinterPlatformTest, NoReplyWithinTheDeadlineFailsAndALateReplyIsDropped)
     const PrintResult result =
         korvel::test::run(hurried.printPage(QStringLiteral("P"), ReceiptBuilder::layoutTestPage(QString(), 58)));
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.error, QStringLiteral("Exception: rasterPrint got no reply within 50 ms"));
-    EXPECT_EQ(log.lines().last(),
-              QStringLiteral(
-                  "[PrinterPlatform] _windowsRasterPrint error: Exception: rasterPrint got no reply within 50 ms"));
+    // The wait is the deadline and what the page's rows take at 40 mm/s.
+    const QString heightLine = log.lines().filter(QStringLiteral("Content height: ")).value(0);
+    const int rows = heightLine.section(u' ', -2, -2).toInt();
+    ASSERT_GT(rows, 100) << heightLine.toStdString();
+    const QString waited = QStringLiteral("Exception: rasterPrint got no reply within %1 ms")
+                               .arg(printer::PrintCeiling(std::chrono::milliseconds(50), rows, 203).count());
+    EXPECT_EQ(result.error, waited);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("[PrinterPlatform] _windowsRasterPrint error: ") + waited);
 
     // A host that has not started the call yet learns that nobody waits for it any more.
     ASSERT_TRUE(host->stillWantedOfLastCall);
@@ -334,7 +395,13 @@ public:
         seen_->firstRow.assign(bgra, bgra + static_cast<size_t>(widthPx) * 4);
         return true;
     }
-    bool printEscPos(const std::string&, const std::uint8_t*, int, int, std::string& errorText, int&) override
+    bool printEscPos(const std::string&, const std::uint8_t*, int, int, const printer::EscPosOptions&,
+                     std::string& errorText, int&) override
+    {
+        errorText = "unexpected";
+        return false;
+    }
+    bool printRaw(const std::string&, const std::vector<std::uint8_t>&, std::string& errorText) override
     {
         errorText = "unexpected";
         return false;
@@ -362,7 +429,7 @@ TEST(PrinterPlatformChannel, PrintsThroughTheHostsOwnChannelAndNotOnceItIsGone)
     {
         const std::lock_guard lock(seen->mutex);
         EXPECT_EQ(seen->name, "Fake");
-        EXPECT_EQ(seen->width, 464);
+        EXPECT_EQ(seen->width, 384);
         EXPECT_EQ(seen->dpi, 203);
         EXPECT_GT(seen->height, 100);
         // The top margin is blank: the first row is white.

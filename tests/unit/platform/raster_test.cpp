@@ -275,5 +275,67 @@ TEST(Raster, PreviewsForPeopleToLookAt)
     }
 }
 
+// Where a painted raster has ink: its lowest row and its rightmost column.
+struct Ink {
+    int lowestRow = -1;
+    int rightmostColumn = -1;
+};
+Ink inkOf(const printer::ChannelBytes& bgra, int width, int rows)
+{
+    Ink ink;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = bgra.data() + (static_cast<size_t>(y) * width + x) * 4;
+            // Anything not white, as the crop sees it.
+            if (p[0] < 245 || p[1] < 245 || p[2] < 245) {
+                ink.lowestRow = y;
+                ink.rightmostColumn = std::max(ink.rightmostColumn, x);
+            }
+        }
+    }
+    return ink;
+}
+
+// Laid out for the head, a receipt is a raster exactly as wide as the head with every dot of
+// ink on it, and ends 30 blank rows below its ink however long it is.
+TEST(Raster, TheHeadsWidthWithTheInkOnItAndThirtyBlankRowsBelow)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(KORVEL_PREVIEW_DIR)));
+    InvoiceData corners = fixtures::sampleInvoice(3);
+    corners.items[0].total = 1250000;
+    corners.total = 1.5e21;
+    struct Case {
+        const char* name;
+        int paper, dots, dpi;
+        InvoiceData invoice;
+    };
+    const std::vector<Case> cases = {
+        {"receipt-58mm-head", 58, 384, 203, fixtures::sampleInvoice(20)},
+        {"receipt-80mm-head", 80, 576, 203, fixtures::sampleInvoice(20)},
+        {"receipt-80mm-180dpi-head", 80, 512, 180, fixtures::sampleInvoice(20)},
+        {"corners-58mm-head", 58, 384, 203, corners},
+        {"long-58mm-head", 58, 384, 203, fixtures::sampleInvoice(250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const receipt::PageLayout page =
+            ReceiptBuilder::layoutInvoice(c.invoice, receipt::PageFrame::forHead(c.paper, c.dots, c.dpi));
+        PaintedReceipt painted = paintReceipt(page, c.dpi);
+        ASSERT_EQ(painted.width, c.dots);
+        const int rows = findContentHeight(painted.bgra.data(), painted.width, painted.rows);
+        const printer::ChannelBytes bgra = takeTopRows(std::move(painted), rows);
+        const Ink ink = inkOf(bgra, c.dots, rows);
+        EXPECT_EQ(rows - 1 - ink.lowestRow, kBlankRowsBelowInk);
+        // Ink ends before the head's last column: what the margin on the right leaves.
+        EXPECT_LT(ink.rightmostColumn, c.dots - 1);
+        EXPECT_TRUE(bgraImage(bgra, c.dots, rows)
+                        .save(QStringLiteral(KORVEL_PREVIEW_DIR "/%1.png").arg(QLatin1String(c.name))));
+    }
+    // The same 80 mm of layout is the same paper at 180 dpi as at 203: 68 mm of content.
+    const receipt::PageFrame at180 = receipt::PageFrame::forHead(80, 512, 180);
+    const receipt::PageFrame at203 = receipt::PageFrame::forHead(80, 576, 203);
+    EXPECT_NEAR(at180.contentWidth(), at203.contentWidth(), 1e-9);
+}
+
 } // namespace
 } // namespace korvel

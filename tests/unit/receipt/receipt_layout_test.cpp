@@ -263,7 +263,7 @@ TEST(ReceiptLayout, PriceLineOnlyAboveQuantityOne)
 TEST(ReceiptLayout, ItemRowSharesWhatTheQuantityLeavesSixToThree)
 {
     InvoiceData invoice = sampleInvoice();
-    invoice.items = {InvoiceItem{QStringLiteral("A"), 12, 1, 12345678901.0}};
+    invoice.items = {InvoiceItem{QStringLiteral("A"), 12, 1, 12345.0}};
     const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
     const double width = contentRight(page) - kContentLeft;
     const double qty = 2 * 0.6 * 7.65;
@@ -272,9 +272,23 @@ TEST(ReceiptLayout, ItemRowSharesWhatTheQuantityLeavesSixToThree)
     EXPECT_NEAR(quantity.x, kContentLeft + rest * 6 / 9 + 4, kEps);
     // The header's "Qty" is wider, so its cell starts further left.
     EXPECT_NEAR(run(page, QStringLiteral("Qty")).x, kContentLeft + (width - 8 - 3 * 4.59) * 6 / 9 + 4, kEps);
-    // The amount cell holds 12 characters, so a 14-character amount breaks inside, right-aligned.
-    EXPECT_NEAR(run(page, QStringLiteral("12345678901.")).x, contentRight(page) - 12 * 0.6 * 7.65, kEps);
-    EXPECT_NEAR(run(page, QStringLiteral("00")).x, contentRight(page) - 2 * 0.6 * 7.65, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("12345.00")).x, contentRight(page) - 8 * 0.6 * 7.65, kEps);
+}
+
+// The amount cell holds 12 characters; a 14-character amount stays whole, the amount column
+// takes its width and the name the rest.
+TEST(ReceiptLayout, AnAmountWiderThanItsShareWidensTheColumn)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items = {InvoiceItem{QStringLiteral("A"), 12, 1, 12345678901.0}, InvoiceItem{QStringLiteral("B"), 1, 1, 5}};
+    const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, 80);
+    const double width = contentRight(page) - kContentLeft;
+    const double amount = 14 * 0.6 * 7.65;
+    EXPECT_NEAR(run(page, QStringLiteral("12345678901.00")).x, contentRight(page) - amount, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("12")).x, kContentLeft + (width - 8 - 2 * 0.6 * 7.65 - amount) + 4, kEps);
+    // The other rows' amounts line up at the same right edge, in the same column.
+    EXPECT_NEAR(run(page, QStringLiteral("5.00")).x, contentRight(page) - 4 * 0.6 * 7.65, kEps);
+    EXPECT_NEAR(run(page, QStringLiteral("1")).x, run(page, QStringLiteral("12")).x + 0.6 * 7.65, kEps);
 }
 
 TEST(ReceiptLayout, DiscountAndTaxRowsOnlyWhenPositive)
@@ -458,6 +472,86 @@ TEST(ReceiptLayout, PaperTooNarrowForTheMarginsIsAnError)
 {
     EXPECT_THROW(ReceiptBuilder::layoutInvoice(sampleInvoice(), 0), std::exception);
     EXPECT_THROW(ReceiptBuilder::buildTestPdf(QString(), 12), std::exception);
+}
+
+} // namespace
+} // namespace korvel::receipt
+
+namespace korvel::receipt {
+namespace {
+
+using test::run;
+using test::sampleInvoice;
+using test::textRuns;
+using test::texts;
+
+// The head's page: as wide as its dots, the content as wide as on the paper, the margins what
+// is left, one part left to two right.
+TEST(ReceiptHead, TheMarginsGiveWayAndTheContentKeepsItsWidth)
+{
+    struct Case {
+        const char* name;
+        int paper, dots, dpi;
+        double content; // points
+        double left;
+    };
+    const double mm = 72 / 25.4;
+    const std::vector<Case> cases = {
+        {"58 mm paper, 384 dots at 203 dpi", 58, 384, 203, 46 * mm, (384 * 72.0 / 203 - 46 * mm) / 3},
+        {"80 mm paper, 576 dots at 203 dpi", 80, 576, 203, 68 * mm, (576 * 72.0 / 203 - 68 * mm) / 3},
+        {"80 mm paper, 512 dots at 180 dpi", 80, 512, 180, 68 * mm, (512 * 72.0 / 180 - 68 * mm) / 3},
+        {"a head narrower than the content", 58, 300, 203, 300 * 72.0 / 203, 0},
+        {"a head as wide as the paper keeps the paper's margins", 80, 640, 203, 68 * mm, 4 * mm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageFrame frame = PageFrame::forHead(c.paper, c.dots, c.dpi);
+        EXPECT_NEAR(frame.width, c.dots * 72.0 / c.dpi, 1e-9);
+        EXPECT_NEAR(frame.contentWidth(), c.content, 1e-6);
+        EXPECT_NEAR(frame.marginLeft, c.left, 1e-6);
+        EXPECT_GE(frame.marginRight, 0);
+    }
+    // The same receipt wraps the same on the paper and on its head.
+    const PageLayout paper = ReceiptBuilder::layoutInvoice(sampleInvoice(), 58);
+    const PageLayout head = ReceiptBuilder::layoutInvoice(sampleInvoice(), PageFrame::forHead(58, 384, 203));
+    EXPECT_EQ(texts(paper), texts(head));
+    EXPECT_NEAR(paper.contentBottom, head.contentBottom, 1e-9);
+    for (const TextRun& r : textRuns(head)) {
+        EXPECT_LE(r.x + r.width, head.width + 1e-6) << r.text.toStdString();
+        EXPECT_GE(r.x, 0);
+    }
+}
+
+// Amounts of any length stay whole; the label beside them wraps between words but keeps room.
+TEST(ReceiptHead, AmountsNeverBreakAndLabelsNeverVanish)
+{
+    InvoiceData invoice = sampleInvoice();
+    invoice.items = {InvoiceItem{QStringLiteral("Wedding cake"), 1, 1250000, 1250000},
+                     InvoiceItem{QStringLiteral("Tea"), 1, 12, 12}};
+    invoice.subtotal = 1250012;
+    invoice.total = 1.5e21;
+    invoice.tax = 0;
+    invoice.discount = 0;
+    for (const PageFrame& frame : {PageFrame::forPaper(58), PageFrame::forHead(58, 384, 203)}) {
+        SCOPED_TRACE(frame.width);
+        const PageLayout page = ReceiptBuilder::layoutInvoice(invoice, frame);
+        const QStringList lines = texts(page);
+        for (const char* whole : {"1250000.00", "1250012.00", "1500000000000000000000.00", "TOTAL", "Subtotal"}) {
+            EXPECT_TRUE(lines.contains(QString::fromLatin1(whole))) << whole << " not on one line";
+        }
+        // The item's amount is beside its name, right-aligned with the column's other amount.
+        const TextRun big = run(page, QStringLiteral("1250000.00"));
+        const TextRun small = run(page, QStringLiteral("12.00"));
+        EXPECT_NEAR(big.x + big.width, small.x + small.width, 1e-6);
+        EXPECT_NEAR(big.top, run(page, QStringLiteral("Wedding cake")).top, 1e-6);
+        // The total too long for a row goes below its label, within the content, right-aligned.
+        const TextRun total = run(page, QStringLiteral("1500000000000000000000.00"));
+        const TextRun label = run(page, QStringLiteral("TOTAL"));
+        EXPECT_GT(total.top, label.top);
+        EXPECT_LE(total.x + total.width, frame.marginLeft + frame.contentWidth() + 1e-6);
+        EXPECT_GE(total.x, frame.marginLeft - 1e-6);
+        EXPECT_LE(total.style.size, 9.35);
+    }
 }
 
 } // namespace

@@ -85,10 +85,10 @@ TEST_F(RenderCommandTest, WritesPngPdfAndEscPos)
 
     const QImage png(path("r.png"));
     ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.width(), 464);
+    EXPECT_EQ(png.width(), 384); // the common 58 mm head, not the paper
     EXPECT_GT(png.height(), 100);
     EXPECT_LT(png.height(), 1000); // cropped, not the 4795-row page
-    EXPECT_TRUE(run.out.contains(QStringLiteral("464×%1 px").arg(png.height())));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("384×%1 px at 203 dpi").arg(png.height())));
 
     EXPECT_TRUE(read(path("r.pdf")).startsWith("%PDF-"));
     const QByteArray escpos = read(path("r.bin"));
@@ -101,7 +101,7 @@ TEST_F(RenderCommandTest, DefaultsToAPngBesideTheInput)
     const QString input = write("order-15.json", kInvoice);
     const CommandRun run = render({input});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(QImage(path("order-15.png")).width(), 639);
+    EXPECT_EQ(QImage(path("order-15.png")).width(), 576);
 }
 
 TEST_F(RenderCommandTest, TestPage)
@@ -109,7 +109,7 @@ TEST_F(RenderCommandTest, TestPage)
     const CommandRun run = render({QStringLiteral("--test-page"), QStringLiteral("--name"),
                                    QStringLiteral("Corner Shop"), QStringLiteral("--png"), path("t.png")});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(QImage(path("t.png")).width(), 639);
+    EXPECT_EQ(QImage(path("t.png")).width(), 576);
 }
 
 TEST_F(RenderCommandTest, BadInputOrArgumentsGiveOneLineAndExitCodeTwo)
