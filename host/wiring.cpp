@@ -16,8 +16,8 @@ std::unique_ptr<InvoiceSource> billingBackend(QString baseUrl, QString token)
 
 PrintOrchestrator::InvoicePrinter invoicePrinter(PrinterPlatform printers)
 {
-    return [printers](QString printerName, InvoiceData invoice, int paperWidthMm) {
-        return printers.printInvoice(std::move(printerName), std::move(invoice), paperWidthMm);
+    return [printers](PrinterConfig printer, InvoiceData invoice) {
+        return printers.printInvoice(std::move(printer), std::move(invoice));
     };
 }
 

@@ -54,6 +54,12 @@ QString typeOf(const Json& request)
 
 } // namespace
 
+QString PrintOrchestrator::roleOf(const Json& request)
+{
+    const auto it = request.find("printer");
+    return it == request.end() || it->is_null() ? QString() : jsonToText(*it).trimmed();
+}
+
 PrintOrchestrator::PrintOrchestrator(ApiClientFactory createApiClient, PrinterLookup getPrinter,
                                      JobListener onJobUpdate, InvoicePrinter printInvoice)
     : createApiClient_(std::move(createApiClient))
@@ -78,6 +84,7 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
     job->type = typeOf(request);
     job->recordId = recordIdOf(request);
     job->requestedAt = now;
+    const QString role = roleOf(request);
     job->status = PrintJobStatus::queued;
     notify_(onJobUpdate, job);
     // Concatenated rather than arg()-chained: the type comes from the request and may hold "%2".
@@ -110,14 +117,13 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
         job->customerName = invoice.customerName;
         job->total = invoice.total;
 
-        const PrinterConfig printer = getPrinter();
-        const int width = printer.paperWidth == PaperWidth::mm58 ? 58 : 80;
+        const PrinterConfig printer = getPrinter(role);
         logLine(QStringLiteral("[Orchestrator] Printing to \"") + printer.name + QStringLiteral("\" (") +
-                QString::number(width) + QStringLiteral("mm)\u2026"));
+                QString::number(paperWidthMm(printer.paperWidth)) + QStringLiteral("mm)\u2026"));
 
         job->status = PrintJobStatus::printing;
         notify_(onJobUpdate, job);
-        const PrintResult result = co_await printInvoice(printer.address, invoice, width);
+        const PrintResult result = co_await printInvoice(printer, invoice);
         if (result.success) {
             job->status = PrintJobStatus::done;
             logLine(QStringLiteral("[Orchestrator] Print SUCCESS \u2713"));

@@ -22,10 +22,14 @@ namespace korvel {
 class PrintOrchestrator {
 public:
     using ApiClientFactory = std::function<std::unique_ptr<InvoiceSource>()>;
-    using PrinterLookup = std::function<PrinterConfig()>; // throws when no printer is set
+    // The printer for a role ("kitchen"), or the default printer for an empty role; throws
+    // when there is none.
+    using PrinterLookup = std::function<PrinterConfig(QString role)>;
     using JobListener = std::function<void(const PrintJobPtr&)>;
-    using InvoicePrinter =
-        std::function<QCoro::Task<PrintResult>(QString address, InvoiceData invoice, int paperWidthMm)>;
+    using InvoicePrinter = std::function<QCoro::Task<PrintResult>(PrinterConfig printer, InvoiceData invoice)>;
+
+    // The role a request names in its optional "printer" member; empty for the default printer.
+    static QString roleOf(const Json& request);
 
     PrintOrchestrator(ApiClientFactory createApiClient, PrinterLookup getPrinter, JobListener onJobUpdate,
                       InvoicePrinter printInvoice);

@@ -96,9 +96,16 @@ void PrintService::rebuildOrchestrator()
         }
         return self->deps_.makeApiClient(self->settings_.apiUrl(), self->settings_.apiToken());
     };
-    auto getPrinter = [self]() -> PrinterConfig {
+    auto getPrinter = [self](QString role) -> PrinterConfig {
         if (!self) {
             throw stoppedError();
+        }
+        if (!role.isEmpty()) {
+            const std::optional<PrinterConfig> printer = self->settings_.printerFor(role);
+            if (!printer) {
+                throw AppException(QStringLiteral("No printer for role ") + role);
+            }
+            return *printer;
         }
         const auto& printer = self->settings_.printer();
         if (!printer) {
@@ -128,7 +135,8 @@ QCoro::Task<void> PrintService::process(Json request)
 
 QCoro::Task<void> PrintService::print_(Json request)
 {
-    if (!settings_.printer()) {
+    // A request for a role prints on that role's printer, default printer or not.
+    if (!settings_.printer() && PrintOrchestrator::roleOf(request).isEmpty()) {
         if (hooks_.onNoPrinter) {
             hooks_.onNoPrinter(request);
         }

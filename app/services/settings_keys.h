@@ -12,6 +12,9 @@ inline const QString serverPort = QStringLiteral("server_port");       // intege
 inline const QString vendorName = QStringLiteral("vendor_name");       // text, default ""
 inline const QString vendorEmail = QStringLiteral("vendor_email");     // text, default ""
 inline const QString printerConfig = QStringLiteral("printer_config"); // PrinterConfig JSON, default none
+// JSON array of PrinterConfig objects, each with its "role" ("kitchen"); default none. The
+// default printer stays in printer_config.
+inline const QString printers = QStringLiteral("printers");
 // integer 0 or 1, default 0: the start-at-login switch has been set once, by the user or by the
 // first login, so a later login leaves the user's choice alone
 inline const QString loginStartChosen = QStringLiteral("login_start_chosen");

@@ -8,6 +8,7 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
 #include <exception>
 
 namespace korvel {
@@ -77,6 +78,12 @@ QCoro::Task<void> SettingsService::load()
                                "printer is chosen until one is saved in Printer Settings: ") +
                 printerText->left(200));
     }
+    QStringList printerErrors;
+    printers_ = PrinterConfig::listFromJson(store.getText(keys::printers).value_or(QString()), &printerErrors);
+    for (const QString& error : printerErrors) {
+        logLine(QStringLiteral("[Settings] Left out of the printers: ") + error);
+    }
+    readCleanly = readCleanly && printerErrors.isEmpty();
     try {
         loginStartChosen_ = store.getInt(keys::loginStartChosen).value_or(0) != 0;
     } catch (const std::exception&) {
@@ -194,6 +201,57 @@ QCoro::Task<void> SettingsService::setPrinter(PrinterConfig printer)
     printer_ = std::move(printer);
     co_await upgradeLegacyToken_();
     notify_();
+}
+
+std::optional<PrinterConfig> SettingsService::printerFor(const QString& role) const
+{
+    for (const PrinterConfig& printer : printers_) {
+        if (printer.role.compare(role.trimmed(), Qt::CaseInsensitive) == 0) {
+            return printer;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> SettingsService::setPrinters(QList<PrinterConfig> printers)
+{
+    for (qsizetype i = 0; i < printers.size(); ++i) {
+        printers[i].role = printers[i].role.trimmed();
+        if (printers[i].role.isEmpty()) {
+            throw AppException(QStringLiteral("The printer \"%1\" needs a role").arg(printers[i].name));
+        }
+        for (qsizetype j = 0; j < i; ++j) {
+            if (printers[j].role.compare(printers[i].role, Qt::CaseInsensitive) == 0) {
+                throw AppException(QStringLiteral("Two printers have the role \"%1\"").arg(printers[i].role));
+            }
+        }
+    }
+    printers_ = std::move(printers);
+    store_().setText(keys::printers, PrinterConfig::listToJsonString(printers_));
+    co_await upgradeLegacyToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::setRolePrinter(PrinterConfig printer)
+{
+    QList<PrinterConfig> printers = printers_;
+    const QString role = printer.role.trimmed();
+    const auto same = [&role](const PrinterConfig& p) { return p.role.compare(role, Qt::CaseInsensitive) == 0; };
+    const auto at = std::find_if(printers.begin(), printers.end(), same);
+    if (at != printers.end()) {
+        *at = std::move(printer);
+    } else {
+        printers.append(std::move(printer));
+    }
+    co_await setPrinters(std::move(printers));
+}
+
+QCoro::Task<void> SettingsService::removeRolePrinter(QString role)
+{
+    QList<PrinterConfig> printers = printers_;
+    printers.removeIf(
+        [&role](const PrinterConfig& p) { return p.role.compare(role.trimmed(), Qt::CaseInsensitive) == 0; });
+    co_await setPrinters(std::move(printers));
 }
 
 QCoro::Task<void> SettingsService::setPort(qint64 port)

@@ -33,6 +33,10 @@ public:
     const QString& vendorName() const { return vendorName_; }
     const QString& vendorEmail() const { return vendorEmail_; }
     const std::optional<PrinterConfig>& printer() const { return printer_; }
+    // The printers with roles, in the order the shop set them up.
+    const QList<PrinterConfig>& printers() const { return printers_; }
+    // The printer with this role (compared without regard to case), if any.
+    std::optional<PrinterConfig> printerFor(const QString& role) const;
 
     // Whether the start-at-login switch has been set once (by the user or by the first login).
     bool loginStartChosen() const { return loginStartChosen_; }
@@ -56,6 +60,11 @@ public:
     QCoro::Task<void> setApiSettings(QString url, QString token);
     QCoro::Task<void> saveLoginResult(QString url, QString token, QString businessName, QString email);
     QCoro::Task<void> setPrinter(PrinterConfig printer);
+    // Throws AppException for a printer without a role or two printers with one role.
+    QCoro::Task<void> setPrinters(QList<PrinterConfig> printers);
+    // The printer for its role: replaces the one with that role, or joins the list.
+    QCoro::Task<void> setRolePrinter(PrinterConfig printer);
+    QCoro::Task<void> removeRolePrinter(QString role);
     QCoro::Task<void> setPort(qint64 port);
     QCoro::Task<void> setVendorName(QString name);
     QCoro::Task<void> clearAuth();
@@ -86,6 +95,7 @@ private:
     QString vendorName_;
     QString vendorEmail_;
     std::optional<PrinterConfig> printer_;
+    QList<PrinterConfig> printers_;
     bool loginStartChosen_ = false;
     bool loadFinished_ = false;
     // What the settings file holds for the token: the vault's marker, or a clear-text token

@@ -28,12 +28,14 @@ protected:
     {
         PrintOrchestrator orchestrator(
             [this, token] { return std::make_unique<BillingApiService>(backend.baseUrl(), token); },
-            [] {
+            [](const QString&) {
                 return PrinterConfig{QStringLiteral("Counter"), QStringLiteral("counter-queue"),
                                      PrinterType::windowsPrinter, PaperWidth::mm58};
             },
             [this](const PrintJobPtr& job) { statuses.push_back(job->status); },
-            [this](QString address, InvoiceData invoice, int width) -> QCoro::Task<PrintResult> {
+            [this](PrinterConfig printer, InvoiceData invoice) -> QCoro::Task<PrintResult> {
+                const QString address = printer.address;
+                const int width = paperWidthMm(printer.paperWidth);
                 printed.append(address + u' ' + invoice.number + u' ' + QString::number(width));
                 co_return PrintResult::ok();
             });

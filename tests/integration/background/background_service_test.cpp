@@ -77,7 +77,7 @@ protected:
             clients.emplace_back(url, token);
             return std::make_unique<StubSource>();
         };
-        deps.printInvoice = [](QString, InvoiceData, int) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); };
+        deps.printInvoice = [](PrinterConfig, InvoiceData) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); };
         deps.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openUrl ? openUrl(url) : true;

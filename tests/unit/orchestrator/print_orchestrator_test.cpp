@@ -88,7 +88,11 @@ public: // the failure table arranges the fixture through a reference
                 ++clientsMade;
                 return std::make_unique<ScriptedSource>(source);
             },
-            [this] {
+            [this](const QString& role) {
+                rolesAsked.append(role);
+                if (!role.isEmpty()) {
+                    throw AppException(QStringLiteral("No printer for role ") + role);
+                }
                 if (!printer) {
                     throw AppException(QStringLiteral("No printer configured"));
                 }
@@ -98,7 +102,9 @@ public: // the failure table arranges the fixture through a reference
                 jobsSeen.append(job);
                 seen.push_back({job->status, job->customerName, job->total, job->error});
             },
-            [this](QString address, InvoiceData invoice, int width) -> QCoro::Task<PrintResult> {
+            [this](PrinterConfig printer, InvoiceData invoice) -> QCoro::Task<PrintResult> {
+                const QString address = printer.address;
+                const int width = paperWidthMm(printer.paperWidth);
                 prints.push_back({address, invoice.number, width});
                 co_await QCoro::sleepFor(1ms);
                 co_return printOutcome();
@@ -121,6 +127,7 @@ public: // the failure table arranges the fixture through a reference
     }
 
     QStringList log;
+    QStringList rolesAsked;
     SourceScript source;
     std::optional<PrinterConfig> printer;
     std::function<PrintResult()> printOutcome;
@@ -342,11 +349,11 @@ TEST_F(OrchestratorTest, TheLoggedTotalIsTheShortestRoundTripForm)
 TEST_F(OrchestratorTest, AMissingClientFailsTheJob)
 {
     PrintOrchestrator orchestrator(
-        []() -> std::unique_ptr<InvoiceSource> { return nullptr; }, [this] { return *printer; },
+        []() -> std::unique_ptr<InvoiceSource> { return nullptr; }, [this](const QString&) { return *printer; },
         [this](const PrintJobPtr& job) {
             seen.push_back({job->status, {}, {}, {}});
         },
-        [](QString, InvoiceData, int) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); });
+        [](PrinterConfig, InvoiceData) -> QCoro::Task<PrintResult> { co_return PrintResult::ok(); });
     const PrintJobPtr job = test::run(orchestrator.process(Json::parse(R"({"id":1})")));
     EXPECT_EQ(job->status, S::failed);
     EXPECT_TRUE(job->error.has_value());
@@ -380,6 +387,32 @@ TEST_F(OrchestratorTest, JobsInProgressAtOnceDoNotShareState)
     EXPECT_EQ(b->customerName, QStringLiteral("C2"));
     EXPECT_EQ(seen.size(), 8u);
     EXPECT_EQ(clientsMade, 2);
+}
+
+// The request's "printer" names a role; the job fails with the lookup's words when none has it.
+TEST_F(OrchestratorTest, ARequestNamesThePrintersRole)
+{
+    struct Case {
+        const char* request;
+        const char* role;
+    };
+    for (const Case& c :
+         {Case{R"({"type":"invoice","id":1})", ""}, Case{R"({"type":"invoice","id":1,"printer":null})", ""},
+          Case{R"({"type":"invoice","id":1,"printer":" bar "})", "bar"},
+          Case{R"({"type":"invoice","id":1,"printer":7})", "7"}}) {
+        SCOPED_TRACE(c.request);
+        rolesAsked.clear();
+        prints.clear();
+        const PrintJobPtr job = process(c.request);
+        ASSERT_EQ(rolesAsked, QStringList{QString::fromLatin1(c.role)});
+        if (QByteArray(c.role).isEmpty()) {
+            EXPECT_EQ(job->status, PrintJobStatus::done);
+        } else {
+            EXPECT_EQ(job->status, PrintJobStatus::failed);
+            EXPECT_EQ(job->error, QStringLiteral("Exception: No printer for role ") + QString::fromLatin1(c.role));
+            EXPECT_TRUE(prints.empty());
+        }
+    }
 }
 
 } // namespace

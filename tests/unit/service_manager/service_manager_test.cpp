@@ -111,7 +111,7 @@ protected:
             return std::make_unique<StubSource>();
         };
         // Records with an odd number print; even ones fail. A print takes printTime.
-        deps.printInvoice = [this](QString, InvoiceData invoice, int) -> QCoro::Task<PrintResult> {
+        deps.printInvoice = [this](PrinterConfig, InvoiceData invoice) -> QCoro::Task<PrintResult> {
             if (printTime.count() > 0) {
                 QTimer timer;
                 timer.setSingleShot(true);

@@ -146,6 +146,34 @@ TEST_F(SettingsServiceTest, UnreadablePrinterConfigLoadsAsNoPrinterAndStaysStore
     EXPECT_EQ(stored(keys::printerConfig).toString(), QStringLiteral(R"({"name":"P"})"));
 }
 
+// The printers with roles live beside the default printer, which stays where it was.
+TEST_F(SettingsServiceTest, PrintersWithRolesSurviveARestartBesideTheDefaultPrinter)
+{
+    PrinterConfig kitchen{QStringLiteral("Kitchen"), QStringLiteral("kitchen-q"), PrinterType::windowsPrinter,
+                          PaperWidth::mm58};
+    kitchen.role = QStringLiteral("kitchen");
+    PrinterConfig bar{QStringLiteral("Bar"), QStringLiteral("bar-q"), PrinterType::windowsPrinter, PaperWidth::mm80};
+    bar.role = QStringLiteral("bar");
+    {
+        const auto settings = open();
+        run(settings->setPrinter(
+            {QStringLiteral("Till"), QStringLiteral("till-q"), PrinterType::windowsPrinter, PaperWidth::mm80}));
+        run(settings->setRolePrinter(kitchen));
+        run(settings->setRolePrinter(bar));
+        kitchen.address = QStringLiteral("kitchen-2");
+        run(settings->setRolePrinter(kitchen)); // replaces the kitchen's printer
+        EXPECT_THROW(run(settings->setRolePrinter(PrinterConfig{})), AppException) << "a printer needs a role";
+        run(settings->removeRolePrinter(QStringLiteral("BAR")));
+    }
+    const auto reopened = open();
+    ASSERT_EQ(reopened->printers().size(), 1);
+    EXPECT_EQ(reopened->printers().at(0), kitchen);
+    EXPECT_EQ(reopened->printerFor(QStringLiteral(" Kitchen ")), kitchen);
+    EXPECT_FALSE(reopened->printerFor(QStringLiteral("bar")).has_value());
+    EXPECT_EQ(reopened->printer()->address, QStringLiteral("till-q"));
+    EXPECT_TRUE(stored(keys::printers).toString().startsWith(QStringLiteral("[{")));
+}
+
 TEST_F(SettingsServiceTest, PortOfTheWrongKindEndsLoadWithoutNotifying)
 {
     seed(keys::serverPort, QStringLiteral("eighty"));
