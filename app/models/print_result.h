@@ -20,6 +20,9 @@ struct PrintResult {
 struct PrinterDevice {
     QString name;
     QString address;
+    // What the shop calls it ("Epson TM-T20 at the counter"), where the OS keeps one apart from
+    // the queue's name; empty otherwise.
+    QString description = QString();
 
     friend bool operator==(const PrinterDevice&, const PrinterDevice&) = default;
 };

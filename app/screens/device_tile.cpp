@@ -20,7 +20,7 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& probl
 {
     setObjectName(QStringLiteral("deviceTile"));
     setProperty("selected", selected);
-    setAccessibleName(device_.name);
+    setAccessibleName(nameText());
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#deviceTile { background: %1; border-radius: 8px; }"
                                  "#deviceTile:hover { background: #EEF2FA; }")
@@ -33,24 +33,35 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& probl
     auto* icon =
         theme::iconLabel(icons::make(Icon::print, selected ? theme::primary : theme::onSurfaceVariant), 22, this);
     row->addWidget(icon);
-    auto* name = new QLabel(device_.name, this);
+    auto* name = new QLabel(nameText(), this);
     name->setObjectName(QStringLiteral("deviceName"));
+    name->setWordWrap(true);
     theme::setPointSize(name, 15, selected);
     if (selected) {
         theme::setTextColor(name, theme::primary);
     }
-    if (problem_.isEmpty()) {
+    if (problem_.isEmpty() && queueText().isEmpty()) {
         row->addWidget(name, 1);
     } else {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
         column->addWidget(name);
-        auto* state = new QLabel(problem_, this);
-        state->setObjectName(QStringLiteral("deviceProblem"));
-        state->setWordWrap(true);
-        theme::setPointSize(state, 13);
-        theme::setTextColor(state, theme::error);
-        column->addWidget(state);
+        if (!queueText().isEmpty()) {
+            // The queue's own name, which the spooler's settings and its messages use.
+            auto* queue = new QLabel(queueText(), this);
+            queue->setObjectName(QStringLiteral("deviceQueue"));
+            theme::setPointSize(queue, 12);
+            theme::setTextColor(queue, theme::grey);
+            column->addWidget(queue);
+        }
+        if (!problem_.isEmpty()) {
+            auto* state = new QLabel(problem_, this);
+            state->setObjectName(QStringLiteral("deviceProblem"));
+            state->setWordWrap(true);
+            theme::setPointSize(state, 13);
+            theme::setTextColor(state, theme::error);
+            column->addWidget(state);
+        }
         row->addLayout(column, 1);
     }
     if (selected) {
@@ -60,7 +71,12 @@ DeviceTile::DeviceTile(PrinterDevice device, bool selected, const QString& probl
 
 QString DeviceTile::nameText() const
 {
-    return device_.name;
+    return device_.description.trimmed().isEmpty() ? device_.name : device_.description.trimmed();
+}
+
+QString DeviceTile::queueText() const
+{
+    return nameText() == device_.name ? QString() : device_.name;
 }
 
 void DeviceTile::mouseReleaseEvent(QMouseEvent* event)

@@ -17,7 +17,10 @@ public:
 
     const PrinterDevice& device() const { return device_; }
     bool isSelected() const { return selected_; }
+    // The printer's description when it has one, else its name.
     QString nameText() const;
+    // The queue's name beneath the description; empty when the name is all there is.
+    QString queueText() const;
     QString problemText() const { return problem_; }
 
 Q_SIGNALS:

@@ -6,9 +6,12 @@
 #include "app/screens/current_printer_banner.h"
 #include "app/screens/device_tile.h"
 #include "app/screens/empty_state.h"
+#include "app/screens/head_profile_card.h"
 #include "app/screens/icons.h"
+#include "app/screens/inline_question.h"
 #include "app/screens/message_bar.h"
 #include "app/screens/navigator.h"
+#include "app/screens/printer_role_bar.h"
 #include "app/screens/spinner.h"
 #include "app/screens/test_result_banner.h"
 #include "app/screens/theme.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,7 +56,26 @@ QRadioButton* widthChoice(const QString& text, const QString& subtitle, QWidget*
     return radio;
 }
 
+// The same printer as far as printing goes: the kind of connection is not the user's to set
+// here (saving makes it a system printer), and a head left at its default is the default head.
+bool samePrinter(const PrinterConfig& a, const PrinterConfig& b)
+{
+    return a.name == b.name && a.address == b.address && a.paperWidth == b.paperWidth && a.role == b.role &&
+           a.head() == b.head();
+}
+
+constexpr auto kStatusTime = std::chrono::seconds(4);
+const QColor kUnsavedColour{0xB2, 0x6A, 0x00};
+
+const QString kDiscard = QStringLiteral("Discard");
+const QString kKeepEditing = QStringLiteral("Keep editing");
+
 } // namespace
+
+QString PrinterSettingsScreen::saveAnswer()
+{
+    return QStringLiteral("Save");
+}
 
 QString PrinterSettingsScreen::noPrintersText()
 {
@@ -80,10 +103,29 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     saveButton_->setProperty("kind", QStringLiteral("text"));
     saveButton_->setCursor(Qt::PointingHandCursor);
+    unsaved_ = new QLabel(QStringLiteral("Unsaved changes"), topBar_);
+    unsaved_->setObjectName(QStringLiteral("unsavedMark"));
+    theme::setPointSize(unsaved_, 13, true);
+    theme::setTextColor(unsaved_, kUnsavedColour);
+    topBar_->addAction(unsaved_);
     topBar_->addAction(saveButton_);
     column->addWidget(topBar_);
     banner_ = new CurrentPrinterBanner(this);
     column->addWidget(banner_);
+    // Questions and what became of a save show here, above the content: never over a button.
+    auto* notices = new QVBoxLayout;
+    notices->setContentsMargins(16, 8, 16, 0);
+    question_ = new InlineQuestion(this);
+    notices->addWidget(question_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("statusText"));
+    status_->setWordWrap(true);
+    status_->hide();
+    notices->addWidget(status_);
+    column->addLayout(notices);
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setSingleShot(true);
+    connect(statusTimer_, &QTimer::timeout, status_, &QWidget::hide);
 
     // The whole screen scrolls, so a small display neither cuts it nor is made to grow for it.
     auto* scroll = new QScrollArea(this);
@@ -95,7 +137,11 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     auto* content = new QVBoxLayout(page);
     content->setContentsMargins(16, 12, 16, 16);
     content->setSpacing(12);
+    roleBar_ = new PrinterRoleBar(page);
+    content->addWidget(roleBar_);
     content->addWidget(makePaperCard_());
+    headCard_ = new HeadProfileCard(page);
+    content->addWidget(headCard_);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -155,23 +201,56 @@ PrinterSettingsScreen::PrinterSettingsScreen(ScreenContext context, QWidget* par
     test_ = new BusyButton(QStringLiteral("outlined"), QStringLiteral("Test Print"),
                            icons::make(Icon::receiptLong, theme::primary), page);
     test_->setObjectName(QStringLiteral("testPrintButton"));
-    bottom_->addWidget(test_);
+    align_ = new BusyButton(QStringLiteral("outlined"), QStringLiteral("Alignment Page"),
+                            icons::make(Icon::straighten, theme::primary), page);
+    align_->setObjectName(QStringLiteral("alignmentButton"));
+    align_->setToolTip(QStringLiteral("Rulers and numbered dot columns: shows which head the printer has"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(test_, 1);
+    buttons->addWidget(align_, 1);
+    bottom_->addLayout(buttons);
     content->addLayout(bottom_);
 
-    connect(topBar_, &TopBar::backRequested, this, [this] { ctx_.navigator.close(this); });
-    connect(saveButton_, &QPushButton::clicked, this,
-            [this] { detach(save_(this), QStringLiteral("Saving the printer")); });
+    connect(topBar_, &TopBar::backRequested, this, &PrinterSettingsScreen::requestClose);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { startSave_(); });
+    connect(align_, &QPushButton::clicked, this,
+            [this] { detach(alignmentPrint_(this), QStringLiteral("The alignment page")); });
+    connect(headCard_, &HeadProfileCard::edited, this, [this] {
+        profile_ = headCard_->profile();
+        rebuild_();
+    });
+    connect(roleBar_, &PrinterRoleBar::chosen, this, [this](const QString& role) {
+        unlessUnsaved_(QStringLiteral("This printer has changes that are not saved."), [this, role] { edit_(role); });
+    });
+    connect(roleBar_, &PrinterRoleBar::addRequested, this, [this](const QString& role) {
+        if (ctx_.settings.printerFor(role) || newRoles_.contains(role, Qt::CaseInsensitive)) {
+            showStatus_(QStringLiteral("There is a printer for \"%1\" already").arg(role), theme::red);
+            return;
+        }
+        unlessUnsaved_(QStringLiteral("This printer has changes that are not saved."), [this, role] {
+            newRoles_.append(role);
+            edit_(role);
+        });
+    });
+    connect(roleBar_, &PrinterRoleBar::removeRequested, this, [this](const QString& role) {
+        question_->ask(
+            QStringLiteral("Remove the printer for \"%1\"? Receipts for it will fail until one is set.").arg(role),
+            {QStringLiteral("Remove"), kKeepEditing});
+        connect(
+            question_, &InlineQuestion::answered, this,
+            [this, role](const QString& answer) {
+                if (answer == QLatin1String("Remove")) {
+                    detach(removeRole_(this, role), QStringLiteral("Removing a printer"));
+                }
+            },
+            Qt::SingleShotConnection);
+    });
     connect(rescan_, &QToolButton::clicked, this,
             [this] { detach(startScan_(this), QStringLiteral("The printer scan")); });
     connect(test_, &QPushButton::clicked, this, [this] { detach(testPrint_(this), QStringLiteral("The test print")); });
     connect(&ctx_.settings, &SettingsService::changed, this, &PrinterSettingsScreen::rebuild_);
 
-    if (const auto& printer = ctx_.settings.printer()) {
-        selectedAddress_ = printer->address;
-        selectedName_ = printer->name;
-        width_ = printer->paperWidth;
-    }
-    rebuild_();
+    edit_(QString());
     detach(startScan_(this), QStringLiteral("The printer scan"));
 }
 
@@ -196,17 +275,107 @@ QWidget* PrinterSettingsScreen::makePaperCard_()
     column->addLayout(row);
     connect(radio58_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            width_ = PaperWidth::mm58;
-            rebuild_();
+            setPaper_(PaperWidth::mm58);
         }
     });
     connect(radio80_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            width_ = PaperWidth::mm80;
-            rebuild_();
+            setPaper_(PaperWidth::mm80);
         }
     });
     return card;
+}
+
+void PrinterSettingsScreen::setPaper_(PaperWidth width)
+{
+    const PaperWidth before = width_;
+    width_ = width;
+    // A head chosen from the old paper's list becomes the new paper's common head; one typed in
+    // by dots and dpi is the shop's own and stays.
+    if (profile_ && before != width) {
+        for (const HeadProfileCard::CommonHead& head : HeadProfileCard::commonHeads(before)) {
+            if (head.dots == profile_->dotsPerLine && head.dpi == profile_->dpi) {
+                const PrinterProfile common = PrinterProfile::defaultFor(width);
+                profile_->dotsPerLine = common.dotsPerLine;
+                profile_->dpi = common.dpi;
+                break;
+            }
+        }
+    }
+    headCard_->setProfile(draft_().head(), width_);
+    rebuild_();
+}
+
+std::optional<PrinterConfig> PrinterSettingsScreen::stored_(const QString& role) const
+{
+    return role.isEmpty() ? ctx_.settings.printer() : ctx_.settings.printerFor(role);
+}
+
+// Shows the stored printer of a role ("" for the default printer), or nothing chosen yet.
+void PrinterSettingsScreen::edit_(const QString& role)
+{
+    role_ = role;
+    selectedAddress_.reset();
+    selectedName_.reset();
+    selectedProblem_.clear();
+    testResult_.reset();
+    width_ = PaperWidth::mm80;
+    profile_.reset();
+    if (const std::optional<PrinterConfig> printer = stored_(role)) {
+        selectedAddress_ = printer->address;
+        selectedName_ = printer->name;
+        width_ = printer->paperWidth;
+        profile_ = printer->profile;
+    }
+    headCard_->setProfile(draft_().head(), width_);
+    question_->dismiss();
+    rebuild_();
+    detach(checkPrinter_(this), QStringLiteral("Reading the printer's state"));
+}
+
+bool PrinterSettingsScreen::hasUnsavedChanges() const
+{
+    if (!selectedAddress_) {
+        return false;
+    }
+    const std::optional<PrinterConfig> stored = stored_(role_);
+    return !stored || !samePrinter(*stored, draft_());
+}
+
+void PrinterSettingsScreen::unlessUnsaved_(const QString& text, std::function<void()> then)
+{
+    if (!hasUnsavedChanges()) {
+        then();
+        return;
+    }
+    question_->ask(text, {saveAnswer(), kDiscard, kKeepEditing});
+    connect(
+        question_, &InlineQuestion::answered, this,
+        [this, then = std::move(then)](const QString& answer) {
+            if (answer == kDiscard) {
+                then();
+            } else if (answer == saveAnswer()) {
+                startSave_(then);
+            } else {
+                // Kept: the role bar shows the printer being edited again.
+                rebuild_();
+            }
+        },
+        Qt::SingleShotConnection);
+}
+
+void PrinterSettingsScreen::requestClose()
+{
+    unlessUnsaved_(QStringLiteral("This printer has changes that are not saved. Leave without saving them?"),
+                   [this] { ctx_.navigator.close(this); });
+}
+
+void PrinterSettingsScreen::showStatus_(const QString& text, const QColor& colour)
+{
+    status_->setText(text);
+    theme::setTextColor(status_, colour);
+    status_->show();
+    statusTimer_->start(kStatusTime);
 }
 
 QList<DeviceTile*> PrinterSettingsScreen::tiles() const
@@ -269,70 +438,34 @@ void PrinterSettingsScreen::select_(const PrinterDevice& device)
     detach(checkPrinter_(this), QStringLiteral("Reading the printer's state"));
 }
 
-QCoro::Task<void> PrinterSettingsScreen::save_(QPointer<PrinterSettingsScreen> self)
+PrinterConfig PrinterSettingsScreen::draft_() const
 {
-    if (!self->selectedAddress_) {
-        co_return;
-    }
     PrinterConfig config;
-    config.name = self->selectedName_.value_or(*self->selectedAddress_);
-    config.address = *self->selectedAddress_;
+    config.address = selectedAddress_.value_or(QString());
+    config.name = selectedName_.value_or(config.address);
     config.type = PrinterType::windowsPrinter;
-    config.paperWidth = self->width_;
-    ScreenContext& ctx = self->ctx_;
-    MessageBar* messages = &ctx.messages;
-    try {
-        co_await ctx.settings.setPrinter(config);
-    } catch (const std::exception& e) {
-        // Nothing was stored: say so rather than let the user believe it was.
-        messages->showMessage(QStringLiteral("Could not save the printer: ") + errorText(e), std::chrono::seconds(4),
-                              theme::red);
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    messages->showMessage(QStringLiteral("Printer saved"), std::chrono::seconds(4), theme::green);
-    Q_EMIT self->saved();
-}
-
-QCoro::Task<void> PrinterSettingsScreen::testPrint_(QPointer<PrinterSettingsScreen> self)
-{
-    if (!self->selectedAddress_) {
-        co_return;
-    }
-    const QString vendorName = self->ctx_.settings.vendorName();
-    self->testing_ = true;
-    self->testResult_.reset();
-    self->rebuild_();
-    const QString address = *self->selectedAddress_;
-    const int widthMm = paperWidthMm(self->width_);
-    try {
-        PrintResult result = co_await self->ctx_.printers.printTest(address, vendorName, widthMm);
-        if (self) {
-            self->testResult_ = std::move(result);
-            self->rebuild_();
-        }
-    } catch (const std::exception& e) {
-        if (self) {
-            self->testResult_ = PrintResult::failure(errorText(e));
-            self->rebuild_();
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    self->testing_ = false;
-    self->rebuild_();
-    Q_EMIT self->testEnded();
-    detach(checkPrinter_(self), QStringLiteral("Reading the printer's state"));
+    config.paperWidth = width_;
+    config.profile = profile_;
+    config.role = role_;
+    return config;
 }
 
 void PrinterSettingsScreen::rebuild_()
 {
     const bool selected = selectedAddress_.has_value();
     saveButton_->setVisible(selected);
-    const auto& stored = ctx_.settings.printer();
+    unsaved_->setVisible(hasUnsavedChanges());
+    QStringList roles;
+    for (const PrinterConfig& printer : ctx_.settings.printers()) {
+        roles.append(printer.role);
+    }
+    for (const QString& role : newRoles_) {
+        if (!roles.contains(role, Qt::CaseInsensitive)) {
+            roles.append(role);
+        }
+    }
+    roleBar_->setRoles(roles, role_);
+    const auto stored = stored_(role_);
     banner_->setVisible(stored.has_value());
     if (stored) {
         banner_->setPrinter(*stored);
@@ -366,7 +499,10 @@ void PrinterSettingsScreen::rebuild_()
     }
     test_->setVisible(selected);
     test_->setBusy(testing_, QStringLiteral("Printing test…"));
-    test_->setEnabled(!testing_);
+    test_->setEnabled(!testing_ && !aligning_);
+    align_->setVisible(selected && static_cast<bool>(ctx_.printers.printAlignment));
+    align_->setBusy(aligning_, QStringLiteral("Printing…"));
+    align_->setEnabled(!testing_ && !aligning_);
 }
 
 void PrinterSettingsScreen::rebuildList_()

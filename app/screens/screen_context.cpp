@@ -9,9 +9,10 @@ PrinterAccess PrinterAccess::of(const PrinterPlatform& bridge)
 {
     return PrinterAccess{
         [bridge] { return bridge.getDevices(); },
-        [bridge](QString printerName, QString displayName, int paperWidthMm) {
-            return bridge.printTest(std::move(printerName), std::move(displayName), paperWidthMm);
+        [bridge](PrinterConfig printer, QString displayName) {
+            return bridge.printTest(std::move(printer), std::move(displayName));
         },
+        [bridge](PrinterConfig printer) { return bridge.printAlignment(std::move(printer)); },
         [bridge](QString printerName) { return bridge.printerProblem(std::move(printerName)); },
     };
 }

@@ -3,6 +3,7 @@
 
 #include "app/base/detached.h"
 #include "app/models/print_result.h"
+#include "app/models/printer_config.h"
 #include "app/screens/update_offer.h"
 
 #include <QCoroTask>
@@ -26,7 +27,10 @@ class WindowControl;
 // The printer operations the screens use: the program's printer bridge, or what a test puts in.
 struct PrinterAccess {
     std::function<QCoro::Task<QList<PrinterDevice>>()> getDevices;
-    std::function<QCoro::Task<PrintResult>(QString printerName, QString displayName, int paperWidthMm)> printTest;
+    // The test page on a printer, laid out for its head.
+    std::function<QCoro::Task<PrintResult>(PrinterConfig printer, QString displayName)> printTest;
+    // The alignment page (rulers, numbered dot columns). Optional.
+    std::function<QCoro::Task<PrintResult>(PrinterConfig printer)> printAlignment;
     // What keeps a printer from printing now, in plain words; empty when nothing does. Optional.
     std::function<QCoro::Task<QString>(QString printerName)> printerProblem;
 

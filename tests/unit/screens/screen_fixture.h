@@ -184,8 +184,13 @@ protected:
         deps.service.listInterfaces = [interfaces] { return interfaces; };
         deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };
         deps.printers.getDevices = [this]() { return getDevices(); };
-        deps.printers.printTest = [this](QString name, QString display, int width) {
-            return printTest(std::move(name), std::move(display), width);
+        deps.printers.printTest = [this](PrinterConfig printer, QString display) {
+            testPrinters.append(printer);
+            return printTest(printer.address, std::move(display), paperWidthMm(printer.paperWidth));
+        };
+        deps.printers.printAlignment = [this](PrinterConfig printer) -> QCoro::Task<PrintResult> {
+            alignmentPrinters.append(printer);
+            co_return testResult;
         };
         deps.printers.printerProblem = [this](QString name) { return printerProblem(std::move(name)); };
         deps.makeUpdateOffer = [this](SettingsService&) -> std::unique_ptr<UpdateOffer> {
@@ -246,6 +251,8 @@ protected:
     int scans = 0;
 
     QList<QStringList> testCalls;
+    QList<PrinterConfig> testPrinters;      // what each test print was asked to print on
+    QList<PrinterConfig> alignmentPrinters; // the same for the alignment page
     bool holdTest = false;
     bool testThrows = false;
     Gate testGate;
