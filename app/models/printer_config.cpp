@@ -111,7 +111,7 @@ QList<PrinterConfig> PrinterConfig::listFromJson(const QString& text, QStringLis
     }
     Json list;
     try {
-        list = Json::parse(ss(text));
+        list = parseJson(ss(text));
     } catch (const std::exception& e) {
         if (errors) {
             errors->append(QStringLiteral("printers is not JSON: %1").arg(QString::fromUtf8(e.what())));
