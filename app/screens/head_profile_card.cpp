@@ -42,6 +42,8 @@ HeadProfileCard::HeadProfileCard(QWidget* parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(
         QStringLiteral("#headProfileCard { background: white; border: 1px solid #E1E3EA; border-radius: 12px; }"));
+    // As tall as its rows need: the page scrolls rather than squeeze the form.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout;
