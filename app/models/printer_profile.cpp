@@ -23,7 +23,8 @@ std::optional<int> intIn(const Json& object, const char* key, int low, int high)
 }
 
 template <typename Enum, size_t N>
-std::optional<Enum> nameIn(const Json& object, const char* key, const std::array<std::pair<const char*, Enum>, N>& names)
+std::optional<Enum> nameIn(const Json& object, const char* key,
+                           const std::array<std::pair<const char*, Enum>, N>& names)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) {

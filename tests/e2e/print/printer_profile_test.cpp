@@ -132,9 +132,9 @@ TEST_F(PrinterProfileTest, TheRasterIsAsWideAsTheHeadAtItsResolution)
         int dpi;
     };
     std::optional<double> lengthMm;
-    for (const Case& c : {Case{"58 mm default", PaperWidth::mm58, 0, 0}, Case{"80 mm default", PaperWidth::mm80, 0, 0},
-                          Case{"80 mm at 203 dpi", PaperWidth::mm80, 576, 203},
-                          Case{"80 mm at 180 dpi", PaperWidth::mm80, 512, 180}}) {
+    for (const Case& c :
+         {Case{"58 mm default", PaperWidth::mm58, 0, 0}, Case{"80 mm default", PaperWidth::mm80, 0, 0},
+          Case{"80 mm at 203 dpi", PaperWidth::mm80, 576, 203}, Case{"80 mm at 180 dpi", PaperWidth::mm80, 512, 180}}) {
         SCOPED_TRACE(c.name);
         PrinterConfig printer = printerOn("capture", c.paper);
         if (c.dots > 0) {
