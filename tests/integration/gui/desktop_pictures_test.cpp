@@ -118,10 +118,18 @@ protected:
         return windows;
     }
 
-    std::optional<std::pair<QString, QRect>> mainWindow()
+    // The program's first window, or one with an empty id. Not a std::optional of the pair: g++ 12
+    // takes its copy for a read of uninitialised memory (-Wmaybe-uninitialized).
+    struct FoundWindow {
+        QString first;
+        QRect second;
+        explicit operator bool() const { return !first.isEmpty(); }
+        const FoundWindow* operator->() const { return this; }
+    };
+    FoundWindow mainWindow()
     {
         const auto windows = programWindows();
-        return windows.isEmpty() ? std::nullopt : std::optional(windows.first());
+        return windows.isEmpty() ? FoundWindow{} : FoundWindow{windows.first().first, windows.first().second};
     }
 
     // The screen, cut to `area` (grown a little, for the frame's shadow), written under the
