@@ -139,7 +139,8 @@ protected:
         QTest::qWait(800);
         const QString dir = QStringLiteral(KORVEL_SCREENSHOT_DIR);
         QDir().mkpath(dir);
-        const QString whole = dir + QStringLiteral("/screen.png");
+        // One capture file per scale: the two scales may run at once.
+        const QString whole = dir + QStringLiteral("/screen") + scaleSuffix() + QStringLiteral(".png");
         if (!x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), whole})) {
             return false;
         }
