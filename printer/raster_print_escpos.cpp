@@ -42,10 +42,8 @@ bool finish(RawSpooler& spooler, std::string& errorText)
     return true;
 }
 
-} // namespace
-
-bool SendRawJob(RawSpooler& spooler, const std::string& printerName, const std::vector<std::uint8_t>& bytes,
-                std::string& errorText)
+// Opens the printer and starts the RAW document; on failure nothing is left open.
+bool startJob(RawSpooler& spooler, const std::string& printerName, std::string& errorText)
 {
     if (!spooler.open(printerName)) {
         errorText = "EscPos: OpenPrinter failed " + errOf(spooler);
@@ -54,6 +52,17 @@ bool SendRawJob(RawSpooler& spooler, const std::string& printerName, const std::
     if (!spooler.startDoc(kDocumentName)) {
         errorText = "EscPos: StartDocPrinter failed " + errOf(spooler);
         spooler.close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SendRawJob(RawSpooler& spooler, const std::string& printerName, const std::vector<std::uint8_t>& bytes,
+                std::string& errorText)
+{
+    if (!startJob(spooler, printerName, errorText)) {
         return false;
     }
     if (!writeAll(spooler, bytes.data(), bytes.size())) {
@@ -74,13 +83,7 @@ bool RasterPrintEscPos(RawSpooler& spooler, const std::string& printerName, cons
         errorText = "EscPos: image too wide for GS v 0 (" + std::to_string(widthPx) + " px)";
         return false;
     }
-    if (!spooler.open(printerName)) {
-        errorText = "EscPos: OpenPrinter failed " + errOf(spooler);
-        return false;
-    }
-    if (!spooler.startDoc(kDocumentName)) {
-        errorText = "EscPos: StartDocPrinter failed " + errOf(spooler);
-        spooler.close();
+    if (!startJob(spooler, printerName, errorText)) {
         return false;
     }
     const std::vector<std::uint8_t> prologue = EscPosPrologue(options);
