@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     (void)argc;
     app = new QCoreApplication(qtArgc, qtArgv);
     korvel::LocalHttpServer::Callbacks callbacks;
-    callbacks.onPrint = [](korvel::Json) -> QCoro::Task<void> { co_return; };
+    callbacks.onPrint = [](korvel::Json, std::optional<QString>) { return korvel::LocalHttpServer::PrintAdmission{}; };
     callbacks.onConfigure = [](QString url, QString, QString,
                                std::shared_ptr<const korvel::http::Caller>) -> QCoro::Task<void> {
         // Both ways out of a configure: refused and failed.

@@ -4,7 +4,9 @@
 #include "app/platform/os_printer_host.h"
 #include "app/platform/printer_platform.h"
 #include "app/services/billing_api_service.h"
+#include "app/services/job_store.h"
 #include "printer/printer_channel.h"
+#include "printer/printer_status.h"
 
 namespace korvel {
 namespace {
@@ -21,6 +23,17 @@ PrintOrchestrator::InvoicePrinter invoicePrinter(PrinterPlatform printers)
     };
 }
 
+PrinterCondition spoolerCondition(QString printerName)
+{
+    const printer::PrinterStatus status = printer::QueryPrinterStatus(printerName.toStdString());
+    PrinterCondition condition;
+    condition.state = QString::fromLatin1(printer::ActivityName(status.activity));
+    for (const std::string& reason : status.reasons) {
+        condition.reasons.append(QString::fromStdString(reason));
+    }
+    return condition;
+}
+
 } // namespace
 
 PrinterPlatform osPrinterBridge(const std::shared_ptr<printer::PrinterChannel>& channel)
@@ -33,6 +46,8 @@ ServiceManager::Dependencies serviceDependencies(const PrinterPlatform& printers
     ServiceManager::Dependencies deps;
     deps.makeApiClient = &billingBackend;
     deps.printInvoice = invoicePrinter(printers);
+    deps.jobsFile = JobStore::defaultFilePath();
+    deps.queryPrinterStatus = &spoolerCondition;
     return deps;
 }
 
@@ -46,6 +61,8 @@ BackgroundService::Dependencies defaultBackgroundDependencies(const std::shared_
     BackgroundService::Dependencies deps;
     deps.makeApiClient = &billingBackend;
     deps.printInvoice = invoicePrinter(osPrinterBridge(channel));
+    deps.jobsFile = JobStore::defaultFilePath();
+    deps.queryPrinterStatus = &spoolerCondition;
     return deps;
 }
 

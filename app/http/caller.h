@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
 
 namespace korvel::http {
@@ -12,6 +13,9 @@ class Caller : public QObject {
     Q_OBJECT
 public:
     bool isConnected() const { return connected_; }
+    // Whether the client runs on this computer (it connected from a loopback address).
+    bool isLocal() const { return local_; }
+    void setPeer(const QHostAddress& address) { local_ = address.isLoopback(); }
 
     // Called by the connection when it closes: the client went away, or the server dropped
     // the connection or was stopped. gone() is emitted the first time only.
@@ -22,6 +26,7 @@ Q_SIGNALS:
 
 private:
     bool connected_ = true;
+    bool local_ = true;
 };
 
 } // namespace korvel::http

@@ -41,6 +41,9 @@ Request toRequest(bhttp::request<bhttp::string_body>&& message)
     const QByteArray target = toBytes(message.target());
     const qsizetype query = target.indexOf('?');
     request.path = QString::fromUtf8(query < 0 ? target : target.left(query));
+    if (query >= 0) {
+        request.query = QString::fromUtf8(target.mid(query + 1));
+    }
     request.headers.reserve(static_cast<size_t>(std::distance(message.begin(), message.end())));
     for (const auto& field : message) {
         request.headers.emplace_back(toBytes(field.name_string()), toBytes(field.value()));
@@ -91,6 +94,7 @@ Connection::Connection(QTcpSocket* socket, std::shared_ptr<const Hooks> hooks, L
 {
     socket->setParent(this);
     socket->setReadBufferSize(kSocketReadBuffer);
+    caller_->setPeer(socket->peerAddress());
     idleTimer_.setSingleShot(true);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
         if (!busy_) {

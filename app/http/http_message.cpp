@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringDecoder>
+#include <QUrlQuery>
 
 namespace korvel::http {
 namespace {
@@ -41,6 +42,15 @@ QByteArray charsetOf(const QByteArray& contentType)
 std::optional<QByteArray> Request::header(QByteArrayView name) const
 {
     return findHeader(headers, name);
+}
+
+std::optional<QString> Request::queryValue(const QString& name) const
+{
+    const QUrlQuery parsed(query);
+    if (!parsed.hasQueryItem(name)) {
+        return std::nullopt;
+    }
+    return parsed.queryItemValue(name, QUrl::FullyDecoded);
 }
 
 QString Request::bodyText() const

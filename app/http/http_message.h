@@ -17,7 +17,8 @@ namespace korvel::http {
 // One parsed request, as the handlers see it; the wire format stays in the connection.
 struct Request {
     QString method;
-    QString path; // the target without its query string
+    QString path;  // the target without its query string
+    QString query; // what follows the "?", still percent-encoded; empty without one
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // The connection it came on; none for a request that never crossed one.
@@ -27,6 +28,8 @@ struct Request {
     std::optional<QByteArray> header(QByteArrayView name) const;
     // The body as text in the character set the request names (UTF-8 when it names none).
     QString bodyText() const;
+    // The first value of a query parameter, percent-decoded; none when it is not given.
+    std::optional<QString> queryValue(const QString& name) const;
     // The body decoded as JSON; throws the JSON reader's error, or an AppException when the
     // value is not an object.
     Json jsonObject() const;

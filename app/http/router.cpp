@@ -5,13 +5,25 @@ namespace korvel::http {
 
 void Router::add(QString method, QString path, Handler handler)
 {
-    routes_.push_back({std::move(method), std::move(path), std::move(handler)});
+    routes_.push_back({std::move(method), std::move(path), std::move(handler), false});
+}
+
+void Router::addPrefix(QString method, QString prefix, Handler handler)
+{
+    routes_.push_back({std::move(method), std::move(prefix), std::move(handler), true});
 }
 
 const Router::Route* Router::match_(const QString& method, const QString& path) const
 {
     for (const Route& route : routes_) {
-        if (route.method == method && route.path == path) {
+        if (route.method != method) {
+            continue;
+        }
+        if (!route.prefix && route.path == path) {
+            return &route;
+        }
+        if (route.prefix && path.size() > route.path.size() && path.startsWith(route.path) &&
+            !QStringView(path).mid(route.path.size()).contains(u'/')) {
             return &route;
         }
     }

@@ -17,6 +17,9 @@ using Handler = std::function<QCoro::Task<Response>(Request)>;
 class Router {
 public:
     void add(QString method, QString path, Handler handler);
+    // Matches every path that starts with the prefix and goes on with at least one character
+    // that is not a "/" ("/jobs/" matches "/jobs/17" but neither "/jobs/" nor "/jobs/17/x").
+    void addPrefix(QString method, QString prefix, Handler handler);
 
     // Null when no route matches; what to answer then is the owner's.
     const Handler* find(const QString& method, const QString& path) const;
@@ -26,6 +29,7 @@ private:
         QString method;
         QString path;
         Handler handler;
+        bool prefix = false;
     };
     const Route* match_(const QString& method, const QString& path) const;
 

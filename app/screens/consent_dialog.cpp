@@ -30,14 +30,22 @@ ConsentDialog::ConsentDialog(const QString& origin, const QString& newUrl, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Change the billing backend?"), this);
+    const bool siteQuestion = newUrl.isEmpty();
+    auto* title = new QLabel(siteQuestion ? QStringLiteral("Let this web site print?")
+                                          : QStringLiteral("Change the billing backend?"),
+                             this);
     theme::setPointSize(title, 18, true);
     column->addWidget(title);
     const QString shownOrigin = origin.isEmpty() ? QStringLiteral("(unknown)") : origin;
-    message_ = QStringLiteral("A web page asks Korvel Print to use another billing backend. Receipts and your next "
-                              "login would then go to that server.\n\nRequested by: %1\nNew backend: %2\n\n"
-                              "Allow it only if you expected this.")
-                   .arg(shownOrigin, newUrl);
+    message_ = siteQuestion
+                   ? QStringLiteral("A web page asks to print receipts on this till and to see its print jobs.\n\n"
+                                    "Web site: %1\n\nAllow it only if this is your billing application. Korvel "
+                                    "Print remembers the answer Allow; Server Settings lists the sites allowed.")
+                         .arg(shownOrigin)
+                   : QStringLiteral("A web page asks Korvel Print to use another billing backend. Receipts and your "
+                                    "next login would then go to that server.\n\nRequested by: %1\nNew backend: "
+                                    "%2\n\nAllow it only if you expected this.")
+                         .arg(shownOrigin, newUrl);
     auto* text = new QLabel(message_, this);
     text->setObjectName(QStringLiteral("consentText"));
     text->setWordWrap(true);
@@ -85,10 +93,12 @@ QCoro::Task<ConsentDialog::Answer> ConsentDialog::ask(const ConsentQuestion& que
     const Answer answer = question.isWithdrawn()        ? Answer::withdrawn
                           : result == QDialog::Accepted ? Answer::allowed
                                                         : Answer::denied;
-    logLine(QStringLiteral("[Consent] Backend change to %1 %2")
-                .arg(question.newUrl(), answer == Answer::allowed  ? QStringLiteral("allowed")
-                                        : answer == Answer::denied ? QStringLiteral("denied")
-                                                                   : QStringLiteral("withdrawn")));
+    logLine(QStringLiteral("[Consent] %1 %2")
+                .arg(question.isSiteQuestion() ? QStringLiteral("Site ") + question.origin()
+                                               : QStringLiteral("Backend change to ") + question.newUrl(),
+                     answer == Answer::allowed  ? QStringLiteral("allowed")
+                     : answer == Answer::denied ? QStringLiteral("denied")
+                                                : QStringLiteral("withdrawn")));
     co_return answer;
 }
 

@@ -2,6 +2,7 @@
 #include "app/screens/desktop_shell.h"
 
 #include "app/base/data_files.h"
+#include "app/base/detached.h"
 #include "app/base/log.h"
 #include "app/models/cashier_text.h"
 #include "app/screens/consent_dialog.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +41,16 @@ QIcon drawnIcon()
     painter.setBrush(Qt::white);
     painter.drawRect(QRectF(9, 7, 14, 18));
     return QIcon(pixmap);
+}
+
+// The service stops first: it takes no more prints, lets the receipt at the printer finish
+// and ends every other job, so none is left without its end. Immediate when nothing runs.
+QCoro::Task<void> stopServiceThenExit(QPointer<VelmoraApp> app, std::function<void(int)> exit)
+{
+    if (app) {
+        co_await app->manager().shutDown();
+    }
+    exit(0);
 }
 
 } // namespace
@@ -246,7 +258,7 @@ void DesktopShell::exitApp()
     }
     // The window itself goes with the shell once the event loop has ended.
     window_->hide();
-    options_.exit(0);
+    detach(stopServiceThenExit(app_, options_.exit), QStringLiteral("[Tray] "), QStringLiteral("exit"));
 }
 
 void DesktopShell::onTrayActivated(QSystemTrayIcon::ActivationReason reason)

@@ -4,6 +4,7 @@
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
 #include "app/models/cashier_text.h"
+#include "app/screens/approved_sites_list.h"
 #include "app/screens/busy_button.h"
 #include "app/screens/confirm_dialog.h"
 #include "app/screens/failure_view.h"
@@ -131,6 +132,10 @@ ServerSettingsScreen::ServerSettingsScreen(ScreenContext context, QWidget* paren
     loginStart_->setObjectName(QStringLiteral("loginStartSwitch"));
     loginStart_->setVisible(ctx_.loginStart != nullptr);
     column->addWidget(loginStart_);
+
+    column->addSpacing(8);
+    column->addWidget(sectionTitle(QStringLiteral("Approved Web Sites"), holder));
+    column->addWidget(new ApprovedSitesList(ctx_.settings, holder));
 
     webApp_ = new QWidget(holder);
     webApp_->setObjectName(QStringLiteral("webAppCard"));

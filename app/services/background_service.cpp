@@ -16,16 +16,16 @@ const QString kTag = QStringLiteral("[BackgroundService] ");
 
 } // namespace
 
-Json noPrinterJobEvent(const Json& request)
+Json noPrinterJobEvent(const Json& request, const PrintJobPtr& job)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = job ? job->requestedAt : QDateTime::currentDateTime();
     Json data = Json::object();
     data["status"] = "failed";
     data["error"] = "No printer configured";
     const auto type = request.is_object() ? request.find("type") : request.end();
     data["type"] = (type == request.end() || type->is_null()) ? Json("invoice") : *type;
     data["recordId"] = 0;
-    data["id"] = ss(QString::number(now.toMSecsSinceEpoch()));
+    data["id"] = ss(job ? job->id : QString::number(now.toMSecsSinceEpoch()));
     data["requestedAt"] = ss(isoLocalTimestamp(now));
     return data;
 }
@@ -67,8 +67,9 @@ QCoro::Task<void> BackgroundService::backgroundMain(BackgroundServiceChannel* se
     hooks.logTag = kTag;
     hooks.notLoggedInMessage = notLoggedInMessage();
     hooks.onJobUpdate = [this](const PrintJobPtr& job) { sendEvent_(QStringLiteral("jobStatus"), job->toEventMap()); };
-    hooks.onNoPrinter = [this](const Json& request) {
-        sendEvent_(QStringLiteral("jobStatus"), noPrinterJobEvent(request));
+    hooks.noPrinterError = QStringLiteral("No printer configured");
+    hooks.onNoPrinter = [this](const Json& request, const PrintJobPtr& job) {
+        sendEvent_(QStringLiteral("jobStatus"), noPrinterJobEvent(request, job));
     };
     // Nobody is at a screen to agree to a change of backend, so allowBackendChange stays empty:
     // the service (and the vendor's token) never moves to another backend from here.
@@ -76,9 +77,14 @@ QCoro::Task<void> BackgroundService::backgroundMain(BackgroundServiceChannel* se
         openSettings_();
         co_return;
     };
-    core_ = std::make_unique<PrintService>(
-        *settings_, PrintService::Dependencies{deps_.makeApiClient, deps_.printInvoice, deps_.httpLimits},
-        std::move(hooks));
+    PrintService::Dependencies coreDependencies;
+    coreDependencies.makeApiClient = deps_.makeApiClient;
+    coreDependencies.printInvoice = deps_.printInvoice;
+    coreDependencies.httpLimits = deps_.httpLimits;
+    coreDependencies.jobsFile = deps_.jobsFile;
+    coreDependencies.stopGrace = deps_.stopGrace;
+    coreDependencies.queryPrinterStatus = deps_.queryPrinterStatus;
+    core_ = std::make_unique<PrintService>(*settings_, std::move(coreDependencies), std::move(hooks));
     co_await buildAndStart_();
     if (!self) {
         co_return;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,13 @@ public:
         PrintOrchestrator::InvoicePrinter printInvoice;
         UrlOpener openUrl; // the desktop's URL opener when empty
         http::Limits httpLimits;
+        // Where the jobs are kept (JobStore::defaultFilePath() in the program); empty keeps
+        // them in memory only.
+        QString jobsFile;
+        // How long "stop" waits for the receipt at the printer.
+        std::chrono::milliseconds stopGrace{10000};
+        // Asks the spooler about a printer for /health (blocking, run on a worker).
+        PrinterStatusCache::Query queryPrinterStatus;
     };
 
     explicit BackgroundService(Dependencies dependencies, QObject* parent = nullptr);
@@ -44,6 +52,8 @@ public:
 
     // Null until the entry has made it.
     SettingsService* settings() const { return settings_.get(); }
+    // Null until the entry has made the service.
+    PrintService* core() const { return core_.get(); }
 
     static QString notLoggedInMessage();
     static QUrl settingsDeepLink();
@@ -69,7 +79,7 @@ private:
 };
 
 // The "jobStatus" data for a print request that arrives while no printer is chosen; "type"
-// is the request's own value, not its text.
-Json noPrinterJobEvent(const Json& request);
+// is the request's own value, not its text. The id and time are the job's when it has one.
+Json noPrinterJobEvent(const Json& request, const PrintJobPtr& job = nullptr);
 
 } // namespace korvel

@@ -62,7 +62,9 @@ QCoro::Task<bool> BackendConsent::ask(QString origin, QString newUrl, std::share
         co_return false;
     }
     if (open_) {
-        logLine(QStringLiteral("[Consent] Backend change to %1 refused: another change is being asked").arg(newUrl));
+        logLine(QStringLiteral("[Consent] %1 refused: another question is being asked")
+                    .arg(newUrl.isEmpty() ? QStringLiteral("Site ") + origin
+                                          : QStringLiteral("Backend change to ") + newUrl));
         co_return false;
     }
     if (caller && !caller->isConnected()) {
@@ -86,8 +88,10 @@ QCoro::Task<bool> BackendConsent::ask(QString origin, QString newUrl, std::share
     bool allowed = co_await asker(*question);
     timer.stop();
     if (question->isWithdrawn()) {
-        logLine(QStringLiteral("[Consent] Backend change to %1 refused: %2")
-                    .arg(question->newUrl(), withdrawalText(question->withdrawal())));
+        logLine(QStringLiteral("[Consent] %1 refused: %2")
+                    .arg(question->isSiteQuestion() ? QStringLiteral("Site ") + question->origin()
+                                                    : QStringLiteral("Backend change to ") + question->newUrl(),
+                         withdrawalText(question->withdrawal())));
         allowed = false;
     }
     co_return allowed;

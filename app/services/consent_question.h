@@ -15,7 +15,8 @@
 namespace korvel {
 
 // One question to the person at the till: may the page at origin() move the service to
-// newUrl()? It is withdrawn when nobody may act on the answer any more; whoever shows it
+// newUrl()? Or, a site question (newUrl() empty): may the page at origin() use the service
+// (print, see jobs, configure)? It is withdrawn when nobody may act on the answer any more; whoever shows it
 // closes it then, and an answer given after that counts for nothing.
 class ConsentQuestion : public QObject {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
     const QString& origin() const { return origin_; }
     const QString& newUrl() const { return newUrl_; }
+    bool isSiteQuestion() const { return newUrl_.isEmpty(); }
     bool isWithdrawn() const { return withdrawal_ != Withdrawal::none; }
     Withdrawal withdrawal() const { return withdrawal_; }
 
@@ -63,7 +65,8 @@ public:
     void setAsker(Asker asker) { asker_ = std::move(asker); }
 
     // True only when the person allowed it while the question was open and the caller (when
-    // there is one) is still connected.
+    // there is one) is still connected. An empty newUrl asks whether the origin may use the
+    // service at all.
     QCoro::Task<bool> ask(QString origin, QString newUrl, std::shared_ptr<const http::Caller> caller);
 
     // The question being asked, if any.

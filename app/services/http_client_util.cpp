@@ -2,6 +2,7 @@
 #include "app/services/http_client_util.h"
 
 #include "app/base/app_exception.h"
+#include "app/base/async_gate.h"
 #include "app/base/json_read.h"
 #include "app/models/parse_errors.h"
 
@@ -15,8 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <array>
 #include <memory>
+#include <optional>
 
 namespace korvel {
 namespace {
@@ -72,18 +73,24 @@ public:
 
 QNetworkAccessManager* sharedNetworkAccessManager()
 {
-    static constexpr int kPoolSize = 8;
-    static std::array<QPointer<QNetworkAccessManager>, kPoolSize> pool;
-    static int next = 0;
-    QPointer<QNetworkAccessManager>& slot = pool[static_cast<std::size_t>(next)];
-    next = (next + 1) % kPoolSize;
-    if (!slot) {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
         // Owned by the application object, so it goes before Qt itself does.
-        slot = new QNetworkAccessManager(QCoreApplication::instance());
-        slot->setCookieJar(new NoCookieJar(slot));
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setCookieJar(new NoCookieJar(manager));
     }
-    return slot;
+    return manager;
 }
+
+namespace {
+
+AsyncGate& sharedRequestTurns()
+{
+    static AsyncGate gate(kSharedRequestsAtOnce);
+    return gate;
+}
+
+} // namespace
 
 QByteArray bearerAuthorization(const QString& token)
 {
@@ -174,6 +181,12 @@ QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetw
     const QString what = QString::fromLatin1(verb) + u' ' + url.toString();
     if (!isUsableUrl(url)) {
         throw AppException(QStringLiteral("Invalid backend URL: \"%1\"").arg(url.toString()));
+    }
+
+    std::optional<AsyncGate::Pass> turn;
+    if (network == sharedNetworkAccessManager()) {
+        AsyncGate::Pass pass = co_await sharedRequestTurns().enter();
+        turn.emplace(std::move(pass));
     }
 
     // Redirects stay on the backend's origin: the Authorization header goes wherever a redirect

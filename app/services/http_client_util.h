@@ -28,13 +28,15 @@ struct HttpExchange {
 // otherwise split the request header.
 QByteArray bearerAuthorization(const QString& token);
 
-// A network access manager of the main thread for one backend call, taken in turn from a small
-// shared pool. Qt runs each manager's HTTP on a thread of its own, so one manager per print job
-// meant a thread (and its allocator arena) per job under load; a single manager opens at most
-// six connections to a host, so a burst of jobs would wait in its queue past their deadline.
-// The managers keep no cookies: a session cookie must not outlive a logout or carry over
-// between vendors.
+// The network access manager of the main thread for the backend calls: one for the whole
+// process, so consecutive requests to the backend go over one kept-alive connection (and one
+// TLS session) instead of a new one each. It keeps no cookies: a session cookie must not
+// outlive a logout or carry over between vendors. Requests sendWithDeadline() makes through it
+// take turns, at most kSharedRequestsAtOnce on the wire, so none waits inside Qt's own queue
+// while its deadline runs.
 QNetworkAccessManager* sharedNetworkAccessManager();
+// Qt's own limit of connections to one host.
+inline constexpr int kSharedRequestsAtOnce = 6;
 
 // The character set a reply body is read in: UTF-8 for application/json without a charset,
 // the named one when the charset is UTF-8, ISO-8859-1 or US-ASCII (or one of their aliases),
@@ -53,12 +55,13 @@ Json parseJsonText(const QString& text);
 inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
 // Sends one request and waits for the whole exchange (connection, headers and body) for at
-// most `deadline`; past it the request is aborted and AppException("Timed out ...") is thrown.
-// A deadline rather than QNetworkRequest's transfer time-out, which a server that trickles
-// bytes keeps resetting. Transport failures and URLs without http(s) scheme or host throw
-// AppException; headers are never part of a message, so the token cannot leak through one.
-// Redirects are followed within the same origin only. A reply body over kMaxReplyBytes throws
-// AppException("Reply larger than 8 MB: ...").
+// most `deadline`, counted from when the request is sent: through the shared manager it may
+// first wait its turn, which does not count. Past it the request is aborted and
+// AppException("Timed out ...") is thrown. A deadline rather than QNetworkRequest's transfer
+// time-out, which a server that trickles bytes keeps resetting. Transport failures and URLs
+// without http(s) scheme or host throw AppException; headers are never part of a message, so
+// the token cannot leak through one. Redirects are followed within the same origin only. A
+// reply body over kMaxReplyBytes throws AppException("Reply larger than 8 MB: ...").
 QCoro::Task<HttpExchange> sendWithDeadline(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
                                            QByteArray body, std::chrono::milliseconds deadline);
 

@@ -5,14 +5,18 @@
 #include "app/base/strings.h"
 #include "app/http/http_server.h"
 #include "app/http/router.h"
+#include "app/models/print_job.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 namespace korvel {
+
+class JobStore;
 
 // Thrown by the configure callback when a change of backend is not allowed; the reply is 403.
 class ForbiddenError : public AppException {
@@ -26,8 +30,22 @@ public:
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
+    // What became of a /print request the server found well-formed.
+    struct PrintAdmission {
+        enum class Outcome {
+            accepted, // a new job: 202 with its id
+            repeated, // the key came with the same record before: 200 with that job, nothing printed
+            conflict  // the key came with another record: 409
+        };
+        Outcome outcome = Outcome::accepted;
+        PrintJobPtr job;
+        // Accepted: runs the job, started right after the reply has gone out.
+        std::function<QCoro::Task<void>()> run;
+    };
+
     struct Callbacks {
-        std::function<QCoro::Task<void>(Json request)> onPrint;
+        // Called at once with the request object and its Idempotency-Key, if it had one.
+        std::function<PrintAdmission(Json request, std::optional<QString> idempotencyKey)> onPrint;
         // The request's Origin header goes along, so the owner can ask before a page repoints
         // the backend, and so does its caller: an answer that comes after the caller left
         // must change nothing.
@@ -36,7 +54,19 @@ public:
             onConfigure;
         std::function<QCoro::Task<void>()> onOpenSettings;
         std::function<bool()> isPrinterConfigured;
+        // A page's Origin on a route that acts (print, jobs, configure, open-settings): whether
+        // it may; may ask the person at the till. Without it every page may.
+        std::function<QCoro::Task<bool>(QString origin, std::shared_ptr<const http::Caller> caller)> admitOrigin;
+        // The same without asking, for preflights.
+        std::function<bool(const QString& origin)> isOriginApproved;
+        // The chosen printer's {"name", "state", "reasons"} for /health, or null; quick.
+        std::function<QCoro::Task<Json>()> printerStatus;
+        // The service's jobs for /jobs; without a store there are none.
+        JobStore* jobs = nullptr;
     };
+
+    // The longest a GET /jobs/{id}?wait= may wait, in seconds.
+    static constexpr int kMaxWaitSeconds = 60;
 
     LocalHttpServer(qint64 port, Callbacks callbacks, http::Limits limits = {}, QObject* parent = nullptr);
     ~LocalHttpServer() override;
@@ -67,10 +97,13 @@ private:
     QCoro::Task<http::Response> openSettings_(http::Request request);
     QCoro::Task<http::Response> print_(http::Request request);
     QCoro::Task<http::Response> configure_(http::Request request);
+    QCoro::Task<http::Response> jobs_(http::Request request);
+    QCoro::Task<http::Response> job_(http::Request request);
     QCoro::Task<http::Response> preflight_(http::Request request);
 
     qint64 port_;
     Callbacks callbacks_;
+    QPointer<JobStore> jobStore_;
     http::Limits limits_;
     http::Router router_;
     std::unique_ptr<http::Server> listener_;

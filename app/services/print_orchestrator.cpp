@@ -4,55 +4,7 @@
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
 
-#include <charconv>
-#include <limits>
-#include <string>
-
 namespace korvel {
-namespace {
-
-// The request's "id": an integer as it is, text when it is a whole decimal number, otherwise
-// 0 (missing, null, a fraction, or text that is not a whole number).
-qint64 recordIdOf(const Json& request)
-{
-    const auto it = request.find("id");
-    if (it == request.end()) {
-        return 0;
-    }
-    if (it->is_number_integer() && !it->is_number_unsigned()) {
-        return it->get<qint64>();
-    }
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        return value <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? static_cast<qint64>(value) : 0;
-    }
-    if (!it->is_string()) {
-        return 0;
-    }
-    const std::string text = ss(qs(it->get<std::string>()).trimmed());
-    std::size_t i = text.empty() || (text.front() != '+' && text.front() != '-') ? 0 : 1;
-    const std::size_t firstDigit = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        ++i;
-    }
-    if (i == firstDigit || i != text.size()) {
-        return 0;
-    }
-    // from_chars takes '-' but not '+'; a number beyond 64 bits is not a record number.
-    const std::size_t start = text.front() == '+' ? 1 : 0;
-    qint64 value = 0;
-    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    (void)end;
-    return ec == std::errc() ? value : 0;
-}
-
-QString typeOf(const Json& request)
-{
-    const auto it = request.find("type");
-    return it == request.end() || it->is_null() ? QStringLiteral("invoice") : jsonToText(*it);
-}
-
-} // namespace
 
 QString PrintOrchestrator::roleOf(const Json& request)
 {
@@ -61,15 +13,24 @@ QString PrintOrchestrator::roleOf(const Json& request)
 }
 
 PrintOrchestrator::PrintOrchestrator(ApiClientFactory createApiClient, PrinterLookup getPrinter,
-                                     JobListener onJobUpdate, InvoicePrinter printInvoice)
+                                     JobListener onJobUpdate, InvoicePrinter printInvoice,
+                                     std::shared_ptr<AsyncGate> printerTurn)
     : createApiClient_(std::move(createApiClient))
     , getPrinter_(std::move(getPrinter))
     , onJobUpdate_(std::move(onJobUpdate))
     , printInvoice_(std::move(printInvoice))
+    , printerTurn_(printerTurn ? std::move(printerTurn) : std::make_shared<AsyncGate>(1))
 {
 }
 
 QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
+{
+    PrintJobPtr job = PrintJob::fromRequest(request);
+    PrintJobPtr ran = co_await run(std::move(job));
+    co_return ran;
+}
+
+QCoro::Task<PrintJobPtr> PrintOrchestrator::run(PrintJobPtr job)
 {
     // The owner may replace this orchestrator while the job waits for the backend or the
     // printer, so the run keeps its own copies and never touches `this` after this point.
@@ -77,14 +38,12 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
     const PrinterLookup getPrinter = getPrinter_;
     const JobListener onJobUpdate = onJobUpdate_;
     const InvoicePrinter printInvoice = printInvoice_;
+    const std::shared_ptr<AsyncGate> printerTurn = printerTurn_;
+    if (job->isFinished()) {
+        co_return job;
+    }
 
-    auto job = std::make_shared<PrintJob>();
-    const QDateTime now = QDateTime::currentDateTime();
-    job->id = QString::number(now.toMSecsSinceEpoch());
-    job->type = typeOf(request);
-    job->recordId = recordIdOf(request);
-    job->requestedAt = now;
-    const QString role = roleOf(request);
+    const QString role = job->printerRole;
     job->status = PrintJobStatus::queued;
     notify_(onJobUpdate, job);
     // Concatenated rather than arg()-chained: the type comes from the request and may hold "%2".
@@ -111,11 +70,15 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
             InvoiceData invoice = co_await api->fetchInvoice(job->recordId);
             fetched = std::move(invoice);
         }
+        if (job->isFinished()) {
+            co_return job;
+        }
         const InvoiceData& invoice = *fetched;
         logLine(QStringLiteral("[Orchestrator] Fetched: ") + invoice.number + QStringLiteral(" \u2014 ") +
                 invoice.customerName + QStringLiteral(" \u2014 total ") + shortestDouble(invoice.total));
         job->customerName = invoice.customerName;
         job->total = invoice.total;
+        job->number = invoice.number;
 
         const PrinterConfig printer = getPrinter(role);
         logLine(QStringLiteral("[Orchestrator] Printing to \"") + printer.name + QStringLiteral("\" (") +
@@ -123,7 +86,19 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
 
         job->status = PrintJobStatus::printing;
         notify_(onJobUpdate, job);
+        AsyncGate::Pass turn = co_await printerTurn->enter();
+        if (job->isFinished()) {
+            co_return job;
+        }
+        job->atPrinter = true;
         const PrintResult result = co_await printInvoice(printer, invoice);
+        job->atPrinter = false;
+        if (job->isFinished()) {
+            // Ended by the service while at the printer: the printer's answer comes too late.
+            logLine(QStringLiteral("[Orchestrator] Print ended after the job was interrupted: ") +
+                    (result.success ? QStringLiteral("printed") : result.error.value_or(QStringLiteral("failed"))));
+            co_return job;
+        }
         if (result.success) {
             job->status = PrintJobStatus::done;
             logLine(QStringLiteral("[Orchestrator] Print SUCCESS \u2713"));
@@ -136,6 +111,12 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::process(Json request)
         failure = errorText(e);
     } catch (...) {
         failure = QStringLiteral("Unknown error");
+    }
+    job->atPrinter = false;
+    if (job->isFinished() && failure) {
+        // Ended by the service while it waited; that end has been reported.
+        logLine(QStringLiteral("[Orchestrator] Exception after the job was interrupted: ") + *failure);
+        co_return job;
     }
     if (failure) {
         logLine(QStringLiteral("[Orchestrator] Exception: ") + *failure);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/base/async_gate.h"
 #include "app/base/strings.h"
 #include "app/models/invoice_data.h"
 #include "app/models/print_job.h"
@@ -31,10 +32,17 @@ public:
     // The role a request names in its optional "printer" member; empty for the default printer.
     static QString roleOf(const Json& request);
 
+    // The printer's turn: one job of the service at the printer at a time, the others waiting
+    // in the order they came; shared by the orchestrators of one service, so a job that waits
+    // can be ended (when the service stops) before its receipt goes out. Its own when none.
     PrintOrchestrator(ApiClientFactory createApiClient, PrinterLookup getPrinter, JobListener onJobUpdate,
-                      InvoicePrinter printInvoice);
+                      InvoicePrinter printInvoice, std::shared_ptr<AsyncGate> printerTurn = nullptr);
 
+    // Makes the job for the request and runs it.
     QCoro::Task<PrintJobPtr> process(Json request);
+    // Runs a job made already (status queued). A job that someone else ends while it waits
+    // (the service stopping) goes no further and is not reported again.
+    QCoro::Task<PrintJobPtr> run(PrintJobPtr job);
 
 private:
     static void notify_(const JobListener& onJobUpdate, const PrintJobPtr& job);
@@ -43,6 +51,7 @@ private:
     PrinterLookup getPrinter_;
     JobListener onJobUpdate_;
     InvoicePrinter printInvoice_;
+    std::shared_ptr<AsyncGate> printerTurn_;
 };
 
 } // namespace korvel

@@ -3,9 +3,13 @@
 
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
+#include "app/services/origin_policy.h"
 
+#include <QCoroTimer>
 #include <QPointer>
 #include <QUrl>
+
+#include <chrono>
 
 namespace korvel {
 namespace {
@@ -15,6 +19,11 @@ AppException stoppedError()
     return AppException(QStringLiteral("The service has stopped"));
 }
 
+QCoro::Task<Json> noPrinterStatus()
+{
+    co_return Json(nullptr);
+}
+
 } // namespace
 
 PrintService::PrintService(SettingsService& settings, Dependencies dependencies, Hooks hooks, QObject* parent)
@@ -22,7 +31,10 @@ PrintService::PrintService(SettingsService& settings, Dependencies dependencies,
     , settings_(settings)
     , deps_(std::move(dependencies))
     , hooks_(std::move(hooks))
+    , jobs_(deps_.jobsFile)
+    , printerStatus_(deps_.queryPrinterStatus)
 {
+    jobs_.load();
 }
 
 PrintService::~PrintService() = default;
@@ -47,7 +59,18 @@ QCoro::Task<PrintService::StartResult> PrintService::start()
     rebuildOrchestrator();
 
     LocalHttpServer::Callbacks callbacks;
-    callbacks.onPrint = [this](Json request) { return print_(std::move(request)); };
+    callbacks.onPrint = [this](Json request, std::optional<QString> idempotencyKey) {
+        return admitPrint_(std::move(request), std::move(idempotencyKey));
+    };
+    callbacks.jobs = &jobs_;
+    callbacks.admitOrigin = [this](QString origin, std::shared_ptr<const http::Caller> caller) {
+        return admitOrigin_(std::move(origin), std::move(caller));
+    };
+    callbacks.isOriginApproved = [this](const QString& origin) { return isOriginApproved_(origin); };
+    callbacks.printerStatus = [this] {
+        const std::optional<PrinterConfig>& printer = settings_.printer();
+        return printer ? printerStatus_.status(printer->address, printer->name) : noPrinterStatus();
+    };
     callbacks.onConfigure = [this](QString url, QString token, QString origin,
                                    std::shared_ptr<const http::Caller> caller) {
         return configure_(std::move(url), std::move(token), std::move(origin), std::move(caller));
@@ -80,10 +103,44 @@ QCoro::Task<PrintService::StartResult> PrintService::start()
 
 QCoro::Task<void> PrintService::shutDown()
 {
+    QPointer<PrintService> self(this);
     shutDown_ = true;
     std::unique_ptr<LocalHttpServer> server = std::move(server_);
     if (server) {
         co_await server->stop();
+        server.reset();
+    }
+    if (!self) {
+        co_return;
+    }
+    // Only a job whose receipt may be coming out now is waited for; the others end here, and
+    // their runs stop where they are (a fetch in flight prints nothing when it returns).
+    const auto unfinished = [this] {
+        std::vector<PrintJobPtr> found;
+        for (const PrintJobPtr& job : jobs_.jobs()) {
+            if (!job->isFinished()) {
+                found.push_back(job);
+            }
+        }
+        return found;
+    };
+    for (const PrintJobPtr& job : unfinished()) {
+        if (!job->atPrinter) {
+            jobs_.interrupt(job);
+            reportJob_(job);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + deps_.stopGrace;
+    while (!unfinished().empty() && std::chrono::steady_clock::now() < deadline) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!self) {
+            co_return;
+        }
+    }
+    for (const PrintJobPtr& job : unfinished()) {
+        logLine(hooks_.logTag + QStringLiteral("Job %1 still at the printer when the service stopped").arg(job->id));
+        jobs_.interrupt(job);
+        reportJob_(job);
     }
 }
 
@@ -115,12 +172,20 @@ void PrintService::rebuildOrchestrator()
     };
     // A job that outlives the service reports into the void.
     auto onJobUpdate = [self](const PrintJobPtr& job) {
-        if (self && self->hooks_.onJobUpdate) {
-            self->hooks_.onJobUpdate(job);
+        if (self) {
+            self->jobs_.record(job);
+            self->reportJob_(job);
         }
     };
     orchestrator_ = std::make_shared<PrintOrchestrator>(std::move(createApiClient), std::move(getPrinter),
-                                                        std::move(onJobUpdate), deps_.printInvoice);
+                                                        std::move(onJobUpdate), deps_.printInvoice, printerTurn_);
+}
+
+void PrintService::reportJob_(const PrintJobPtr& job)
+{
+    if (hooks_.onJobUpdate) {
+        hooks_.onJobUpdate(job);
+    }
 }
 
 QCoro::Task<void> PrintService::process(Json request)
@@ -133,16 +198,68 @@ QCoro::Task<void> PrintService::process(Json request)
     }
 }
 
-QCoro::Task<void> PrintService::print_(Json request)
+bool PrintService::isOriginApproved_(const QString& origin) const
 {
-    // A request for a role prints on that role's printer, default printer or not.
-    if (!settings_.printer() && PrintOrchestrator::roleOf(request).isEmpty()) {
-        if (hooks_.onNoPrinter) {
-            hooks_.onNoPrinter(request);
-        }
-        co_return;
+    return OriginPolicy::isApproved(origin, settings_.apiUrl(), settings_.allowedOrigins());
+}
+
+QCoro::Task<bool> PrintService::admitOrigin_(QString origin, std::shared_ptr<const http::Caller> caller)
+{
+    QPointer<PrintService> self(this);
+    if (isOriginApproved_(origin)) {
+        co_return true;
     }
-    co_await process(std::move(request));
+    const std::optional<QString> normalized = OriginPolicy::normalize(origin);
+    const auto ask = hooks_.allowSite;
+    if (!normalized || !ask) {
+        logLine(hooks_.logTag + QStringLiteral("Refused a page of an origin not approved"));
+        co_return false;
+    }
+    const bool allowed = co_await ask(*normalized, std::move(caller));
+    if (!self || !allowed) {
+        co_return false;
+    }
+    // Another request may have had it approved meanwhile.
+    if (!isOriginApproved_(*normalized)) {
+        QStringList origins = settings_.allowedOrigins();
+        origins.append(*normalized);
+        co_await settings_.setAllowedOrigins(origins);
+    }
+    co_return true;
+}
+
+LocalHttpServer::PrintAdmission PrintService::admitPrint_(Json request, std::optional<QString> idempotencyKey)
+{
+    using Admission = LocalHttpServer::PrintAdmission;
+    if (idempotencyKey) {
+        if (PrintJobPtr first = jobs_.findByIdempotencyKey(*idempotencyKey)) {
+            const PrintJobPtr asked = PrintJob::fromRequest(request, first->id);
+            const bool same = asked->type == first->type && asked->requestedId == first->requestedId;
+            return Admission{same ? Admission::Outcome::repeated : Admission::Outcome::conflict, first, {}};
+        }
+    }
+    PrintJobPtr job = PrintJob::fromRequest(request);
+    job->idempotencyKey = std::move(idempotencyKey);
+    // A request for a role prints on that role's printer, default printer or not.
+    const bool noPrinter = !settings_.printer() && job->printerRole.isEmpty();
+    if (noPrinter || !orchestrator_) {
+        job->recordId = 0;
+        job->status = PrintJobStatus::failed;
+        job->error = noPrinter ? hooks_.noPrinterError : stoppedError().message();
+        jobs_.record(job);
+        if (hooks_.onNoPrinter) {
+            hooks_.onNoPrinter(request, job);
+        }
+        return Admission{Admission::Outcome::accepted, job, {}};
+    }
+    jobs_.record(job);
+    // A job keeps the orchestrator it started with, even when a rebuild replaces the field.
+    std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
+    auto run = [orchestrator, job]() -> QCoro::Task<void> {
+        const PrintJobPtr ran = co_await orchestrator->run(job);
+        (void)ran;
+    };
+    return Admission{Admission::Outcome::accepted, job, std::move(run)};
 }
 
 QCoro::Task<void> PrintService::configure_(QString url, QString token, QString origin,

@@ -22,9 +22,13 @@ ServiceManager::ServiceManager(SettingsService& settings, Dependencies dependenc
     hooks.logTag = QStringLiteral("[ServiceManager] ");
     hooks.notLoggedInMessage = notLoggedInMessage();
     hooks.onJobUpdate = [this](const PrintJobPtr& job) { onJobUpdate_(job); };
-    hooks.onNoPrinter = [this](const Json& request) { recordNoPrinterJob_(request); };
+    hooks.noPrinterError = QStringLiteral("No printer configured. Go to Printer Settings.");
+    hooks.onNoPrinter = [this](const Json&, const PrintJobPtr& job) { recordNoPrinterJob_(job); };
     hooks.allowBackendChange = [this](QString origin, QString newUrl, std::shared_ptr<const http::Caller> caller) {
         return consent_.ask(std::move(origin), std::move(newUrl), std::move(caller));
+    };
+    hooks.allowSite = [this](QString origin, std::shared_ptr<const http::Caller> caller) {
+        return consent_.ask(std::move(origin), QString(), std::move(caller));
     };
     hooks.openSettings = [this]() -> QCoro::Task<void> {
         // Copied: the callback may be replaced while it runs.
@@ -42,11 +46,14 @@ ServiceManager::ServiceManager(SettingsService& settings, Dependencies dependenc
         }
         return make ? make(std::move(baseUrl), std::move(token)) : nullptr;
     };
-    service_ = std::make_unique<PrintService>(settings_,
-                                              PrintService::Dependencies{std::move(makeApiClient),
-                                                                         std::move(dependencies.printInvoice),
-                                                                         dependencies.httpLimits},
-                                              std::move(hooks));
+    PrintService::Dependencies serviceDependencies;
+    serviceDependencies.makeApiClient = std::move(makeApiClient);
+    serviceDependencies.printInvoice = std::move(dependencies.printInvoice);
+    serviceDependencies.httpLimits = dependencies.httpLimits;
+    serviceDependencies.jobsFile = std::move(dependencies.jobsFile);
+    serviceDependencies.stopGrace = dependencies.stopGrace;
+    serviceDependencies.queryPrinterStatus = std::move(dependencies.queryPrinterStatus);
+    service_ = std::make_unique<PrintService>(settings_, std::move(serviceDependencies), std::move(hooks));
 }
 
 ServiceManager::~ServiceManager() = default;
@@ -131,7 +138,7 @@ QCoro::Task<void> ServiceManager::startWindowsServer_()
 
 std::vector<PrintJobPtr> ServiceManager::recentJobs() const
 {
-    return {jobs_.begin(), jobs_.end()};
+    return service_->jobs().newest(JobStore::kMaxJobs);
 }
 
 QCoro::Task<void> ServiceManager::reprint(PrintJobPtr job)
@@ -140,7 +147,12 @@ QCoro::Task<void> ServiceManager::reprint(PrintJobPtr job)
     request["type"] = ss(job->type);
     request["id"] = job->recordId;
     if (!settings_.printer()) {
-        recordNoPrinterJob_(request);
+        PrintJobPtr failed = PrintJob::fromRequest(request);
+        failed->recordId = 0;
+        failed->status = PrintJobStatus::failed;
+        failed->error = QStringLiteral("No printer configured. Go to Printer Settings.");
+        service_->jobs().record(failed);
+        recordNoPrinterJob_(failed);
         co_return;
     }
     logLine(QStringLiteral("[ServiceManager] Reprint of ") + job->type + QStringLiteral(" #") +
@@ -148,22 +160,9 @@ QCoro::Task<void> ServiceManager::reprint(PrintJobPtr job)
     co_await service_->process(std::move(request));
 }
 
-void ServiceManager::remember_(const PrintJobPtr& job)
-{
-    if (std::find(jobs_.begin(), jobs_.end(), job) != jobs_.end()) {
-        return;
-    }
-    jobs_.push_front(job);
-    constexpr std::size_t kKept = 200;
-    if (jobs_.size() > kKept) {
-        jobs_.pop_back();
-    }
-}
-
 void ServiceManager::onJobUpdate_(const PrintJobPtr& job)
 {
     lastJob_ = job;
-    remember_(job);
     if (job->status == PrintJobStatus::done) {
         ++printCount_;
     }
@@ -171,19 +170,21 @@ void ServiceManager::onJobUpdate_(const PrintJobPtr& job)
     notify_();
 }
 
-void ServiceManager::recordNoPrinterJob_(const Json& request)
+void ServiceManager::recordNoPrinterJob_(const PrintJobPtr& job)
 {
-    auto job = std::make_shared<PrintJob>();
-    job->id = newJobId();
-    const auto type = request.find("type");
-    job->type = (type == request.end() || type->is_null()) ? QStringLiteral("invoice") : jsonToText(*type);
-    job->recordId = 0;
-    job->requestedAt = QDateTime::currentDateTime();
-    job->status = PrintJobStatus::failed;
-    job->error = QStringLiteral("No printer configured. Go to Printer Settings.");
     lastJob_ = job;
-    remember_(job);
     Q_EMIT jobUpdated(job);
+    notify_();
+}
+
+QCoro::Task<void> ServiceManager::shutDown()
+{
+    QPointer<ServiceManager> self(this);
+    co_await service_->shutDown();
+    if (!self) {
+        co_return;
+    }
+    isRunning_ = false;
     notify_();
 }
 

@@ -12,7 +12,6 @@
 #include <QObject>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +39,13 @@ public:
         http::Limits httpLimits;
         // How long a backend change waits for the person at the till before it is refused.
         std::chrono::milliseconds consentTimeout = BackendConsent::kDefaultTimeout;
+        // Where the jobs are kept (JobStore::defaultFilePath() in the program); empty keeps
+        // them in memory only.
+        QString jobsFile;
+        // How long a stop waits for the receipt at the printer.
+        std::chrono::milliseconds stopGrace{10000};
+        // Asks the spooler about a printer for /health (blocking, run on a worker).
+        PrinterStatusCache::Query queryPrinterStatus;
     };
 
     ServiceManager(SettingsService& settings, Dependencies dependencies, QObject* parent = nullptr);
@@ -56,6 +62,8 @@ public:
     // configured 0, the port the system picked while the server runs.
     qint64 port() const;
     LocalHttpServer* server() const { return service_->server(); }
+    // The last jobs, newest first, kept across restarts; observe its signals for changes.
+    JobStore& jobs() { return service_->jobs(); }
 
     void setOnOpenSettings(std::function<QCoro::Task<void>()> callback) { onOpenSettings_ = std::move(callback); }
     void setConsentCallback(ConsentCallback callback) { consent_.setAsker(std::move(callback)); }
@@ -70,6 +78,9 @@ public:
     // Prints the job's record again as a new job: same type and record, same printer. Runs
     // whether or not the local server listens; a job that cannot run fails, saying why.
     QCoro::Task<void> reprint(PrintJobPtr job);
+    // Before the program ends: no more prints; the receipt at the printer may finish (within
+    // stopGrace), every other job ends as interrupted. The service does not start again.
+    QCoro::Task<void> shutDown();
 
     // The state message of a start attempt without a vendor token.
     static QString notLoggedInMessage();
@@ -82,10 +93,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> startWindowsServer_();
-    void recordNoPrinterJob_(const Json& request);
+    void recordNoPrinterJob_(const PrintJobPtr& job);
     void resolveLocalIp_();
     void onJobUpdate_(const PrintJobPtr& job);
-    void remember_(const PrintJobPtr& job);
     void notify_() { Q_EMIT changed(); }
 
     SettingsService& settings_;
@@ -98,7 +108,6 @@ private:
     bool isRunning_ = false;
     std::optional<QString> localIp_;
     PrintJobPtr lastJob_;
-    std::deque<PrintJobPtr> jobs_;
     std::optional<QString> errorMessage_;
     qint64 printCount_ = 0;
     std::function<QCoro::Task<void>()> onOpenSettings_;

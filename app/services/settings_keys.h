@@ -18,6 +18,9 @@ inline const QString printers = QStringLiteral("printers");
 // integer 0 or 1, default 0: the start-at-login switch has been set once, by the user or by the
 // first login, so a later login leaves the user's choice alone
 inline const QString loginStartChosen = QStringLiteral("login_start_chosen");
+// text, default "": the web origins approved to use the local API besides the backend's own
+// site ("https://shop.example, http://192.168.1.20:3000"), separated by commas or blanks
+inline const QString allowedOrigins = QStringLiteral("allowed_origins");
 
 inline constexpr qint64 kDefaultPort = 8765;
 

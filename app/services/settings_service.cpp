@@ -7,6 +7,7 @@
 #include "korvel/version.h"
 
 #include <QCoroSignal>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -70,6 +71,9 @@ QCoro::Task<void> SettingsService::load()
     port_ = store.getInt(keys::serverPort).value_or(keys::kDefaultPort);
     vendorName_ = store.getText(keys::vendorName).value_or(QString());
     vendorEmail_ = store.getText(keys::vendorEmail).value_or(QString());
+    allowedOrigins_ = store.getText(keys::allowedOrigins)
+                          .value_or(QString())
+                          .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
     const std::optional<QString> printerText = store.getText(keys::printerConfig);
     printer_ = PrinterConfig::tryParse(printerText);
     bool readCleanly = !printerText || printerText->isEmpty() || printer_.has_value();
@@ -267,6 +271,15 @@ QCoro::Task<void> SettingsService::setVendorName(QString name)
     const QString trimmed = name.trimmed();
     store_().setText(keys::vendorName, trimmed);
     vendorName_ = trimmed;
+    co_await upgradeLegacyToken_();
+    notify_();
+}
+
+QCoro::Task<void> SettingsService::setAllowedOrigins(QStringList origins)
+{
+    origins.removeDuplicates();
+    store_().setText(keys::allowedOrigins, origins.join(QStringLiteral(", ")));
+    allowedOrigins_ = std::move(origins);
     co_await upgradeLegacyToken_();
     notify_();
 }

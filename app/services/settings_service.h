@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     const QList<PrinterConfig>& printers() const { return printers_; }
     // The printer with this role (compared without regard to case), if any.
     std::optional<PrinterConfig> printerFor(const QString& role) const;
+    // Web origins approved to use the local API besides the backend's own site, as stored.
+    const QStringList& allowedOrigins() const { return allowedOrigins_; }
 
     // Whether the start-at-login switch has been set once (by the user or by the first login).
     bool loginStartChosen() const { return loginStartChosen_; }
@@ -68,6 +71,7 @@ public:
     QCoro::Task<void> setPort(qint64 port);
     QCoro::Task<void> setVendorName(QString name);
     QCoro::Task<void> clearAuth();
+    QCoro::Task<void> setAllowedOrigins(QStringList origins);
     // Throws when the store cannot write it.
     void markLoginStartChosen();
 
@@ -96,6 +100,7 @@ private:
     QString vendorEmail_;
     std::optional<PrinterConfig> printer_;
     QList<PrinterConfig> printers_;
+    QStringList allowedOrigins_;
     bool loginStartChosen_ = false;
     bool loadFinished_ = false;
     // What the settings file holds for the token: the vault's marker, or a clear-text token

@@ -2,9 +2,11 @@
 // Debian's Chromium, driven by playwright-core, calls the service from a page of another
 // origin and prints, as one JSON object, what the browser itself reported: each fetch's
 // status, body and response headers, and the preflights it sent and got back.
-// Usage: node browser_check.js <service port> [--public-page [--grant]]
+// Usage: node browser_check.js <service port> [--public-page [--grant]] [--page-host=HOST] [--client=PATH]
 //   --public-page  the page counts as a public site (Local Network Access applies)
 //   --grant        and the user granted it the local-network permission
+//   --page-host    the host the page is served from (127.0.0.1 unless given)
+//   --client       the JS client module: the page prints through it instead of plain fetches
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -15,24 +17,62 @@ const { chromium } = require('playwright-core');
 const servicePort = Number(process.argv[2]);
 const publicPage = process.argv.includes('--public-page');
 const grant = process.argv.includes('--grant');
+const option = (name) => {
+  const arg = process.argv.find((a) => a.startsWith(`--${name}=`));
+  return arg ? arg.slice(name.length + 3) : null;
+};
+const pageHost = option('page-host') || '127.0.0.1';
+const clientModule = option('client');
 
 function startPageServer() {
   const server = http.createServer((req, res) => {
+    if (clientModule && req.url === '/korvel-print.js') {
+      res.writeHead(200, { 'content-type': 'text/javascript; charset=utf-8' });
+      res.end(fs.readFileSync(clientModule));
+      return;
+    }
     res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
     res.end('<!doctype html><title>Shop billing</title><p>Billing</p>');
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// The shop's page printing through the client module: find the service, print with a key,
+// await the outcome, retry with the same key.
+async function printThroughClient(page, service) {
+  return page.evaluate(async (service) => {
+    const { KorvelPrint, KorvelPrintError } = await import('/korvel-print.js');
+    const printer = new KorvelPrint({ baseUrl: service });
+    const out = { targetAddressSpace: printer.targetAddressSpace };
+    try {
+      out.permission = await printer.permissionState();
+      out.health = await printer.detect();
+      const accepted = await printer.print({ type: 'invoice', id: 1001 }, { idempotencyKey: 'page-1001' });
+      out.accepted = accepted;
+      out.job = await printer.waitForJob(accepted.jobId, { timeoutSeconds: 30 });
+      out.retry = await printer.print({ type: 'invoice', id: 1001 }, { idempotencyKey: 'page-1001' });
+      try {
+        await printer.print({ type: 'invoice', id: 1002 }, { idempotencyKey: 'page-1001' });
+      } catch (e) {
+        out.conflict = { status: e.status, message: e.message, isClientError: e instanceof KorvelPrintError };
+      }
+      out.jobs = (await printer.jobs({ limit: 5 })).map((j) => j.id);
+    } catch (e) {
+      out.error = { status: e.status, message: String(e && e.message) };
+    }
+    return out;
+  }, service);
+}
+
 async function main() {
   const pageServer = await startPageServer();
-  const pageOrigin = `http://127.0.0.1:${pageServer.address().port}`;
+  const pageOrigin = `http://${pageHost}:${pageServer.address().port}`;
   const service = `http://127.0.0.1:${servicePort}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-chromium-'));
   const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (publicPage) {
-    args.push(`--ip-address-space-overrides=${pageOrigin.replace('http://', '')}=public`);
+    args.push(`--ip-address-space-overrides=127.0.0.1:${pageServer.address().port}=public`);
   }
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.KORVEL_CHROMIUM || '/usr/bin/chromium',
@@ -69,8 +109,11 @@ async function main() {
       }
     });
     await page.goto(pageOrigin + '/');
+    if (clientModule) {
+      result.client = await printThroughClient(page, service);
+    }
 
-    const calls = [
+    const calls = clientModule ? [] : [
       ['GET /health', { method: 'GET' }],
       ['POST /print', { method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ type: 'invoice', id: 1001 }) }],

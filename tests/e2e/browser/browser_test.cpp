@@ -84,7 +84,8 @@ protected:
     {
         EXPECT_EQ(headers.value("access-control-allow-origin", ""), "*") << headers.dump();
         EXPECT_EQ(headers.value("access-control-allow-methods", ""), "GET, POST, OPTIONS") << headers.dump();
-        EXPECT_EQ(headers.value("access-control-allow-headers", ""), "Content-Type, Authorization") << headers.dump();
+        EXPECT_EQ(headers.value("access-control-allow-headers", ""), "Content-Type, Authorization, Idempotency-Key")
+            << headers.dump();
     }
 
     FakeBillingBackend backend;
@@ -101,15 +102,18 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
 
     const Json& health = fetches["GET /health"];
     EXPECT_EQ(health.value("status", 0), 200) << health.dump();
-    EXPECT_EQ(
-        Json::parse(health.value("body", "{}")),
-        Json::parse(
-            R"({"status":"ok","service":"velmora","version":"1.0.0","platform":"linux","printer_configured":true})"));
+    const Json healthBody = Json::parse(health.value("body", "{}"));
+    EXPECT_EQ(healthBody.value("status", ""), "ok") << healthBody.dump();
+    EXPECT_EQ(healthBody.value("printer_configured", false), true) << healthBody.dump();
+    EXPECT_TRUE(healthBody["printer"].is_object()) << healthBody.dump();
+    EXPECT_EQ(healthBody.value("platform", ""), "linux") << healthBody.dump();
     expectCorsHeaders(health["headers"]);
 
     const Json& print = fetches["POST /print"];
     EXPECT_EQ(print.value("status", 0), 202) << print.dump();
-    EXPECT_EQ(Json::parse(print.value("body", "{}")), Json::parse(R"({"success":true,"message":"Print job queued"})"));
+    const Json printBody = Json::parse(print.value("body", "{}"));
+    EXPECT_EQ(printBody.value("message", ""), "Print job queued") << printBody.dump();
+    EXPECT_TRUE(printBody["job_id"].is_string()) << printBody.dump();
     expectCorsHeaders(print["headers"]);
 
     const Json& configure = fetches["POST /configure"];
@@ -154,6 +158,57 @@ TEST_F(BrowserTest, PublicPageIsBlockedUntilLocalNetworkAccessIsGranted)
     ASSERT_TRUE(granted.contains("fetches")) << granted.dump();
     EXPECT_EQ(granted["fetches"]["GET /health"].value("status", 0), 200) << granted.dump();
     EXPECT_EQ(granted["fetches"]["POST /print"].value("status", 0), 202) << granted.dump();
+}
+
+} // namespace
+} // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST_F(BrowserTest, ThePageOfAnotherSiteIsRefusedAndNothingPrints)
+{
+    // Served as localhost, the page is not of the backend's site (127.0.0.1), and the headless
+    // service has nobody to ask.
+    const size_t from = bg.events().size();
+    const Json r = runBrowser({QStringLiteral("--page-host=localhost")});
+    ASSERT_TRUE(r.contains("fetches")) << r.dump();
+    EXPECT_EQ(r["fetches"]["GET /health"].value("status", 0), 200) << r.dump();
+    for (const char* name : {"POST /print", "POST /configure"}) {
+        const Json& fetch = r["fetches"][name];
+        EXPECT_EQ(fetch.value("status", 0), 403) << name << ": " << fetch.dump();
+        EXPECT_EQ(Json::parse(fetch.value("body", "{}")),
+                  Json::parse(R"({"success":false,"error":"Origin not allowed"})"));
+        expectCorsHeaders(fetch["headers"]);
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(bg.events().size(), from) << "a refused page started a job";
+}
+
+TEST_F(BrowserTest, TheClientPrintsOnceAndAwaitsTheOutcome)
+{
+    const Json r = runBrowser({QStringLiteral("--client=") + QStringLiteral(KORVEL_CLIENT_MODULE)});
+    ASSERT_TRUE(r.contains("client")) << r.dump();
+    const Json& client = r["client"];
+    EXPECT_FALSE(client.contains("error")) << client.dump();
+    EXPECT_EQ(client["targetAddressSpace"], "loopback");
+    EXPECT_TRUE(client["health"].is_object()) << client.dump();
+    const Json& job = client["job"];
+    EXPECT_EQ(job["id"], client["accepted"]["jobId"]) << client.dump();
+    // No spooler knows the printer here: the job ends failed, and the page learns why.
+    EXPECT_EQ(job["status"], "failed") << client.dump();
+    EXPECT_TRUE(job["error"].is_string()) << client.dump();
+    EXPECT_EQ(client["retry"]["jobId"], client["accepted"]["jobId"]) << client.dump();
+    EXPECT_EQ(client["retry"]["status"], "failed") << client.dump();
+    EXPECT_EQ(client["conflict"]["status"], 409) << client.dump();
+    EXPECT_EQ(client["conflict"]["isClientError"], true) << client.dump();
+    ASSERT_FALSE(client["jobs"].empty()) << client.dump();
+    EXPECT_EQ(client["jobs"][0], client["accepted"]["jobId"]);
+    int fetches = 0;
+    for (const RecordedRequest& recorded : backend.requests()) {
+        fetches += recorded.path == "/api/invoices/1001" ? 1 : 0;
+    }
+    EXPECT_EQ(fetches, 1);
 }
 
 } // namespace

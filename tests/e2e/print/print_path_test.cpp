@@ -91,7 +91,9 @@ TEST_P(PrintPathTest, PostedRecordArrivesAsTheRenderedReceiptInEscPos)
     const auto reply = request(port, "POST", "/print", body, {"Content-Type: application/json"});
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 202) << reply->body.constData();
-    EXPECT_EQ(Json::parse(reply->body.toStdString()), Json::parse(R"({"success":true,"message":"Print job queued"})"));
+    const Json accepted = Json::parse(reply->body.toStdString());
+    EXPECT_EQ(accepted.value("message", ""), "Print job queued") << accepted.dump();
+    EXPECT_TRUE(accepted["job_id"].is_string()) << accepted.dump();
 
     const int last = bg.waitForEvent(
         "jobStatus", [](const Json& d) { return d["status"] == "done" || d["status"] == "failed"; }, from);

@@ -2,6 +2,7 @@
 #include "app/base/app_exception.h"
 #include "app/models/parse_errors.h"
 #include "app/services/billing_api_service.h"
+#include "app/services/http_client_util.h"
 #include "tests/fixtures/fake_backend/fake_billing_backend.h"
 #include "tests/fixtures/fake_backend/standard_fixture.h"
 #include "tests/integration/backend/thrown_text.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +274,60 @@ TEST_F(BillingApiTest, TransportFailuresAreRaisedWithoutStatusLines)
         EXPECT_TRUE(brokenText.startsWith(QStringLiteral("Exception: Invalid backend URL")))
             << brokenText.toStdString();
     }
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(BillingApiTest, ConsecutiveFetchesShareOneConnection)
+{
+    backend.setKeepAlive(true);
+    for (int i = 0; i < 5; ++i) {
+        const InvoiceData invoice = fetchInvoice(1001);
+        EXPECT_EQ(invoice.number, u"INV-1001");
+    }
+    ASSERT_EQ(backend.requests().size(), 5);
+    EXPECT_EQ(backend.connections(), 1);
+    for (const test::RecordedRequest& request : backend.requests()) {
+        EXPECT_EQ(request.clientPort, backend.requests().front().clientPort);
+    }
+}
+
+QCoro::Task<void> fetchInto(QString baseUrl, std::chrono::milliseconds deadline, std::vector<QString>* failures,
+                            int* ended)
+{
+    BillingApiService api(std::move(baseUrl), QString::fromUtf8(kToken), deadline);
+    try {
+        const InvoiceData invoice = co_await api.fetchInvoice(1001);
+        (void)invoice;
+    } catch (const std::exception& e) {
+        failures->push_back(QString::fromUtf8(e.what()));
+    }
+    ++*ended;
+}
+
+TEST_F(BillingApiTest, ABurstWaitsItsTurnWithoutUsingUpItsDeadline)
+{
+    // Four rounds of the connections a host gets, each round taking most of one deadline:
+    // counted from the moment they were asked, the later rounds would time out unsent.
+    FakeReply slow = FakeReply::json(200, R"({"invoice_number":"INV-1001","total":1})");
+    slow.delay = 300ms;
+    backend.setReply("GET", "/api/invoices/1001", slow);
+    backend.setKeepAlive(true);
+    constexpr int kRequests = 4 * kSharedRequestsAtOnce;
+    std::vector<QString> failures;
+    int ended = 0;
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < kRequests; ++i) {
+        running.push_back(fetchInto(backend.baseUrl(), 800ms, &failures, &ended));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == kRequests; }, 20000));
+    EXPECT_TRUE(failures.empty()) << qPrintable(failures.front());
+    EXPECT_EQ(backend.requests().size(), kRequests);
+    EXPECT_LE(backend.connections(), kSharedRequestsAtOnce);
 }
 
 } // namespace

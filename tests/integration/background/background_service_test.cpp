@@ -64,6 +64,8 @@ protected:
         ini.setValue(QStringLiteral("api_url"), QStringLiteral("https://billing.example"));
         ini.setValue(QStringLiteral("api_token"), QStringLiteral("tok"));
         ini.setValue(QStringLiteral("server_port"), port);
+        // The page the tests call from; the service asks nobody about others.
+        ini.setValue(QStringLiteral("allowed_origins"), QStringLiteral("https://shop.example"));
     }
 
     void start()

@@ -83,10 +83,11 @@ TEST(Executable, ServesHealthWithAStoredClearTextToken)
         << process.readAllStandardOutput().constData();
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, QByteArray(R"({"status":"ok","service":"velmora","version":"1.0.0","platform":)"
-                                       R"("linux","printer_configured":false})"));
+                                       R"("linux","printer_configured":false,"printer":null})"));
     EXPECT_EQ(health->header("Access-Control-Allow-Origin"), QByteArray("*"));
     EXPECT_EQ(health->header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
-    EXPECT_EQ(health->header("Access-Control-Allow-Headers"), QByteArray("Content-Type, Authorization"));
+    EXPECT_EQ(health->header("Access-Control-Allow-Headers"),
+              QByteArray("Content-Type, Authorization, Idempotency-Key"));
 
     process.terminate();
     process.waitForFinished(5000);

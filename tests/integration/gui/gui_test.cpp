@@ -278,6 +278,7 @@ TEST_F(GuiTest, TheWindowItsTrayIconAndTheConsentDialogOnADesktop)
         ini.setValue(QStringLiteral("api_url"), QStringLiteral("http://127.0.0.1:9"));
         ini.setValue(QStringLiteral("api_token"), QStringLiteral("token-for-the-picture"));
         ini.setValue(QStringLiteral("server_port"), port);
+        ini.setValue(QStringLiteral("allowed_origins"), QStringLiteral("https://shop.example"));
         ini.setValue(QStringLiteral("vendor_name"), QStringLiteral("Corner Shop"));
     }
     // One after the other, each once the last is up. The tray panel comes before the window

@@ -22,9 +22,14 @@ protected:
     {
         port = freePort();
         LocalHttpServer::Callbacks callbacks;
-        callbacks.onPrint = [this](Json request) -> QCoro::Task<void> {
-            printed.push_back(std::move(request));
-            co_return;
+        callbacks.onPrint = [this](Json request, std::optional<QString> key) {
+            keys.push_back(key);
+            LocalHttpServer::PrintAdmission admission;
+            admission.run = [this, request = std::move(request)]() -> QCoro::Task<void> {
+                printed.push_back(request);
+                co_return;
+            };
+            return admission;
         };
         callbacks.onConfigure = [this](QString url, QString token, QString origin,
                                        std::shared_ptr<const http::Caller> caller) -> QCoro::Task<void> {
@@ -63,6 +68,7 @@ protected:
     quint16 port = 0;
     std::unique_ptr<LocalHttpServer> server;
     std::vector<Json> printed;
+    std::vector<std::optional<QString>> keys;
     std::vector<Configure> configured;
     std::chrono::milliseconds configureDelay{0};
     std::exception_ptr configureError;
@@ -79,7 +85,8 @@ inline void expectCors(const RawResponse& response)
 {
     EXPECT_EQ(response.header("Access-Control-Allow-Origin"), QByteArray("*"));
     EXPECT_EQ(response.header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
-    EXPECT_EQ(response.header("Access-Control-Allow-Headers"), QByteArray("Content-Type, Authorization"));
+    EXPECT_EQ(response.header("Access-Control-Allow-Headers"),
+              QByteArray("Content-Type, Authorization, Idempotency-Key"));
 }
 
 } // namespace korvel::test

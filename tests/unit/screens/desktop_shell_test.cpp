@@ -35,6 +35,7 @@ protected:
         port = freePort();
         run(settings->setPort(port));
         run(settings->setApiSettings(QStringLiteral("http://127.0.0.1:9"), token));
+        run(settings->setAllowedOrigins({QStringLiteral("https://shop.example")}));
         VelmoraApp::Dependencies deps;
         deps.service.listInterfaces = [] { return QList<QList<QHostAddress>>{}; };
         deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };

@@ -101,6 +101,8 @@ protected:
         port = freePort();
         run(settings->setPort(port));
         run(settings->setApiSettings(QStringLiteral("https://billing.example"), QStringLiteral("tok")));
+        // The page the tests call from; what it may do once approved is what they look at.
+        run(settings->setAllowedOrigins({QStringLiteral("https://page.example")}));
     }
 
     void makeManager()
