@@ -3,7 +3,6 @@
 
 #include <QCoroSignal>
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QtConcurrent>
 
 #include <optional>
@@ -17,8 +16,10 @@ struct PrinterStatusCache::State {
     QString name;
     std::optional<PrinterCondition> last;
     std::chrono::steady_clock::time_point answeredAt;
-    // Set while a question is out; emits finished when it is answered.
-    std::unique_ptr<QFutureWatcher<PrinterCondition>> asking;
+    // Made once and kept: a waiter's wake-up is queued to it, and would be lost with it.
+    QFutureWatcher<PrinterCondition> watcher;
+    bool asking = false;
+    bool connected = false;
     QString askedName;
 
     bool isFresh(const QString& printerName) const
@@ -61,22 +62,23 @@ QCoro::Task<Json> PrinterStatusCache::status(QString printerName, QString shownN
         co_return state->toJson(printerName, shownName);
     }
     if (!state->asking) {
-        state->asking = std::make_unique<QFutureWatcher<PrinterCondition>>();
+        state->asking = true;
         state->askedName = printerName;
-        QFutureWatcher<PrinterCondition>* watcher = state->asking.get();
-        std::weak_ptr<State> weak = state;
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [weak, watcher] {
-            const std::shared_ptr<State> alive = weak.lock();
-            if (!alive) {
-                return;
-            }
-            alive->last = watcher->result();
-            alive->name = alive->askedName;
-            alive->answeredAt = std::chrono::steady_clock::now();
-            // Not deleted here: this runs inside its signal.
-            alive->asking.release()->deleteLater();
-        });
-        watcher->setFuture(QtConcurrent::run([query = state->query, printerName] {
+        if (!state->connected) {
+            state->connected = true;
+            std::weak_ptr<State> weak = state;
+            QObject::connect(&state->watcher, &QFutureWatcherBase::finished, &state->watcher, [weak] {
+                const std::shared_ptr<State> alive = weak.lock();
+                if (!alive) {
+                    return;
+                }
+                alive->last = alive->watcher.result();
+                alive->name = alive->askedName;
+                alive->answeredAt = std::chrono::steady_clock::now();
+                alive->asking = false;
+            });
+        }
+        state->watcher.setFuture(QtConcurrent::run([query = state->query, printerName] {
             try {
                 return query(printerName);
             } catch (const std::exception&) {
@@ -84,9 +86,8 @@ QCoro::Task<Json> PrinterStatusCache::status(QString printerName, QString shownN
             }
         }));
     }
-    QPointer<QFutureWatcher<PrinterCondition>> watcher(state->asking.get());
-    if (watcher && !watcher->isFinished()) {
-        const auto answered = co_await qCoro(watcher.data(), &QFutureWatcherBase::finished, state->maxWait);
+    if (state->asking) {
+        const auto answered = co_await qCoro(&state->watcher, &QFutureWatcherBase::finished, state->maxWait);
         (void)answered;
     }
     co_return state->toJson(printerName, shownName);

@@ -11,6 +11,7 @@ Usage: bench/roundtrip/roundtrip.py [BUILD_DIR]"""
 import asyncio
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -35,8 +36,9 @@ def log(text):
 class DelayProxy:
     """Forwards 127.0.0.1:port to the backend, each chunk held half a round trip each way."""
 
-    def __init__(self, target_port):
+    def __init__(self, target_port, round_trip):
         self.target_port = target_port
+        self.half = round_trip / 2
         self.port = harness.free_port()
         self.connections = 0
         self.loop = asyncio.new_event_loop()
@@ -58,7 +60,7 @@ class DelayProxy:
                 if not chunk:
                     break
                 # Held in order: a later chunk never overtakes an earlier one.
-                await asyncio.sleep(ROUND_TRIP / 2)
+                await asyncio.sleep(self.half)
                 writer.write(chunk)
                 await writer.drain()
         except (ConnectionError, OSError):
@@ -113,27 +115,38 @@ def lp_floor(cups, device, data, runs=5):
     return statistics.median(times) if times else None
 
 
+def trusting_wrapper(exe, workdir):
+    """A launcher that runs the service where the system's certificate folder also holds the
+    test CA: a copy of /etc/ssl/certs bind-mounted over the original in a mount namespace of the
+    service's own, so nothing outside this run trusts it."""
+    certs = os.path.join(workdir, 'certs')
+    shutil.copytree('/etc/ssl/certs', certs, symlinks=False)
+    shutil.copy(CERT, os.path.join(certs, 'korvel-test-ca.pem'))
+    subprocess.run(['openssl', 'rehash', certs], check=True, capture_output=True)
+    wrapper = os.path.join(workdir, 'korvel-print-trusting')
+    with open(wrapper, 'w') as f:
+        f.write('#!/bin/sh\n'
+                f'exec unshare --mount --propagation private sh -c '
+                f'\'mount --bind "$0" /etc/ssl/certs && exec "$1" --background\' "{certs}" "{exe}"\n')
+    os.chmod(wrapper, 0o755)
+    return wrapper
+
+
 def request_json(port, method, path, body=b'', timeout=70):
     status, payload = harness.http_request(port, method, path, body, timeout)
     return status, json.loads(payload or b'null')
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build')
-    exe = harness.find_file(build, 'korvel-print')
-    results = {}
-    cups = harness.Cupsd()
+def run_prints(exe, build, cups, device, round_trip):
+    """Spans of PRINTS prints (seconds), connections the backend saw, ?wait= gaps, last receipt."""
     backend = harness.FakeBackend(build, TOKEN, ('--tls', '--keep-alive'))
-    proxy = DelayProxy(backend.port)
+    proxy = DelayProxy(backend.port, round_trip)
     config = tempfile.mkdtemp(prefix='korvel-bench-roundtrip-')
     bg = None
     try:
-        device = cups.add_capture_queue('capture')
         port = harness.free_port()
         harness.write_settings(config, f'https://127.0.0.1:{proxy.port}', TOKEN, port, 'capture', 'mm80')
-        # The test certificate is trusted by this process's TLS library only.
-        env = dict(cups.env, SSL_CERT_FILE=CERT)
-        bg = harness.Background(exe, config, port, env=env)
+        bg = harness.Background(trusting_wrapper(exe, config), config, port, env=cups.env)
         if not bg.wait_running():
             raise RuntimeError('the service did not start: ' + ''.join(bg.stderr))
         spans = []
@@ -157,28 +170,49 @@ def main():
                 wait_gaps.append(max(0.0, answered - ended[0]))
         with open(device, 'rb') as f:
             receipt = f.read()
-        floor = lp_floor(cups, device, receipt)
-        results['round_trip_ms'] = ROUND_TRIP * 1000
-        results['floor_ms'] = floor * 1000 if floor else None
-        results['cold_ms'] = spans[0] * 1000
-        results['warm_ms'] = spans[-1] * 1000
-        if floor:
-            results['cold_rt'] = (spans[0] - floor) / ROUND_TRIP
-            results['warm_rt'] = (spans[-1] - floor) / ROUND_TRIP
-        results['backend_connections'] = proxy.connections
-        results['wait_gap_p50_ms'] = statistics.median(wait_gaps) * 1000 if wait_gaps else None
+        return spans, proxy.connections, wait_gaps, receipt
     finally:
         if bg:
             bg.close()
         backend.close()
+        shutil.rmtree(config, ignore_errors=True)
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build')
+    exe = harness.find_file(build, 'korvel-print')
+    results = {'round_trip_ms': ROUND_TRIP * 1000}
+    cups = harness.Cupsd()
+    try:
+        device = cups.add_capture_queue('capture')
+        # The same prints with no delay on the way: what the far backend adds is the difference.
+        near, _, _, _ = run_prints(exe, build, cups, device, 0.0)
+        far, connections, wait_gaps, receipt = run_prints(exe, build, cups, device, ROUND_TRIP)
+        floor = lp_floor(cups, device, receipt)
+    finally:
         cups.close()
+    warm_far = statistics.median(far[1:])
+    warm_near = statistics.median(near[1:])
+    results.update({
+        'floor_ms': floor * 1000 if floor else None,
+        'cold_ms': far[0] * 1000, 'warm_ms': far[-1] * 1000, 'warm_median_ms': warm_far * 1000,
+        'cold_rt_by_difference': (far[0] - near[0]) / ROUND_TRIP,
+        'warm_rt_by_difference': (warm_far - warm_near) / ROUND_TRIP,
+        'backend_connections': connections,
+        'wait_gap_p50_ms': statistics.median(wait_gaps) * 1000 if wait_gaps else None,
+    })
+    if floor:
+        results['cold_rt'] = (far[0] - floor) / ROUND_TRIP
+        results['warm_rt'] = (far[-1] - floor) / ROUND_TRIP
     print(json.dumps(results))
-    log('Round trips to the backend (50 ms each, TLS), POST /print to the queue minus the lp -o raw floor:')
-    log(f"  cold (first print): {results.get('cold_rt', float('nan')):.2f} round trips "
-        f"({results['cold_ms']:.0f} ms; floor {results.get('floor_ms') or float('nan'):.0f} ms)   target <= 3")
-    log(f"  warm (tenth print): {results.get('warm_rt', float('nan')):.2f} round trips "
-        f"({results['warm_ms']:.0f} ms)   target <= 1.2")
-    log(f"  connections the backend saw over {PRINTS} prints: {results['backend_connections']}")
+    nan = float('nan')
+    log('Round trips to the backend (50 ms each, TLS through a delaying proxy):')
+    log(f"  POST /print -> queue minus the lp -o raw floor ({results['floor_ms'] or nan:.0f} ms): "
+        f"cold {results.get('cold_rt', nan):.2f}, warm (tenth) {results.get('warm_rt', nan):.2f} round trips")
+    log(f"  the same run minus one with no delay: cold {results['cold_rt_by_difference']:.2f}, "
+        f"warm (median of 9) {results['warm_rt_by_difference']:.2f} round trips   targets: cold <= 3, warm <= 1.2")
+    log(f"  spans: cold {results['cold_ms']:.0f} ms, warm median {results['warm_median_ms']:.0f} ms; "
+        f"connections the backend saw over {PRINTS} prints: {connections}")
     log(f"  GET /jobs/{{id}}?wait= after the job's end, p50: {results['wait_gap_p50_ms']:.1f} ms   target <= 20")
 
 

@@ -54,8 +54,12 @@ PrinterStatus QueryPrinterStatus(const std::string& printerName)
         status.activity = offline ? PrinterActivity::Offline : PrinterActivity::Printing;
         break;
     case IPP_PSTATE_STOPPED:
-        // Nothing prints until someone resumes the queue, whatever else it says.
+        // Nothing prints until someone resumes the queue, whatever else it says. A queue stopped
+        // by hand (cupsdisable) names no reason; IPP calls that "paused".
         status.activity = PrinterActivity::Stopped;
+        if (status.reasons.empty()) {
+            status.reasons.emplace_back("paused");
+        }
         break;
     default:
         status.activity = PrinterActivity::Unknown;

@@ -7,9 +7,14 @@
 //   --grant        and the user granted it the local-network permission
 //   --page-host    the host the page is served from (127.0.0.1 unless given)
 //   --client       the JS client module: the page prints through it instead of plain fetches
+//   --https=DIR    the page is served over HTTPS with DIR/cert.pem and DIR/key.pem (a test
+//                  certificate this browser run accepts), and its fetches name their target
+//                  address space, as a page on the internet must
+//   --page-port=N  the port the page is served from (a free one unless given)
 'use strict';
 const fs = require('fs');
 const http = require('http');
+const https = require('https');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
@@ -23,9 +28,11 @@ const option = (name) => {
 };
 const pageHost = option('page-host') || '127.0.0.1';
 const clientModule = option('client');
+const tlsDir = option('https');
+const pagePort = Number(option('page-port') || 0);
 
 function startPageServer() {
-  const server = http.createServer((req, res) => {
+  const handler = (req, res) => {
     if (clientModule && req.url === '/korvel-print.js') {
       res.writeHead(200, { 'content-type': 'text/javascript; charset=utf-8' });
       res.end(fs.readFileSync(clientModule));
@@ -33,8 +40,12 @@ function startPageServer() {
     }
     res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
     res.end('<!doctype html><title>Shop billing</title><p>Billing</p>');
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  };
+  const server = tlsDir
+    ? https.createServer({ cert: fs.readFileSync(path.join(tlsDir, 'cert.pem')),
+      key: fs.readFileSync(path.join(tlsDir, 'key.pem')) }, handler)
+    : http.createServer(handler);
+  return new Promise((resolve) => server.listen(pagePort, '127.0.0.1', () => resolve(server)));
 }
 
 // The shop's page printing through the client module: find the service, print with a key,
@@ -66,7 +77,7 @@ async function printThroughClient(page, service) {
 
 async function main() {
   const pageServer = await startPageServer();
-  const pageOrigin = `http://${pageHost}:${pageServer.address().port}`;
+  const pageOrigin = `${tlsDir ? 'https' : 'http'}://${pageHost}:${pageServer.address().port}`;
   const service = `http://127.0.0.1:${servicePort}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-chromium-'));
   const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -77,6 +88,7 @@ async function main() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.KORVEL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    ignoreHTTPSErrors: Boolean(tlsDir),
     args,
   });
   const result = { pageOrigin, browser: context.browser() ? context.browser().version() : null, fetches: {}, preflights: [] };
@@ -122,6 +134,9 @@ async function main() {
     ];
     for (const [name, init] of calls) {
       const url = service + name.split(' ')[1];
+      if (tlsDir) {
+        init.targetAddressSpace = 'loopback';
+      }
       result.fetches[name] = await page.evaluate(async ({ url, init }) => {
         try {
           const r = await fetch(url, init);

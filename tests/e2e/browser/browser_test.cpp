@@ -185,6 +185,40 @@ TEST_F(BrowserTest, ThePageOfAnotherSiteIsRefusedAndNothingPrints)
     EXPECT_EQ(bg.events().size(), from) << "a refused page started a job";
 }
 
+TEST_F(BrowserTest, AnHttpsPageOnTheInternetPrintsOnceApprovedAndGranted)
+{
+    // As a shop's billing application on the internet: HTTPS, a public address, its origin
+    // approved for the service, and the browser's permission asked for.
+    const quint16 pagePort = freePort();
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(pagePort);
+    bg.setSetting(QStringLiteral("allowed_origins"), origin);
+    const size_t from = bg.events().size();
+    bg.sendCommand("updateSettings");
+    ASSERT_GE(bg.waitForEvent(
+                  "serverStatus", [](const Json& d) { return d.value("running", false); }, from),
+              0);
+    const QStringList https = {QStringLiteral("--https=") + QStringLiteral(KORVEL_TLS_FIXTURE_DIR),
+                               QStringLiteral("--page-port=%1").arg(pagePort), QStringLiteral("--public-page")};
+
+    const Json blocked = runBrowser(https);
+    ASSERT_TRUE(blocked.contains("fetches")) << blocked.dump();
+    EXPECT_EQ(blocked["pageOrigin"], ss(origin));
+    EXPECT_FALSE(blocked["fetches"]["POST /print"].contains("status")) << blocked.dump();
+
+    const Json granted = runBrowser(https + QStringList{QStringLiteral("--grant")});
+    ASSERT_TRUE(granted.contains("fetches")) << granted.dump();
+    EXPECT_EQ(granted["fetches"]["GET /health"].value("status", 0), 200) << granted.dump();
+    EXPECT_EQ(granted["fetches"]["POST /print"].value("status", 0), 202) << granted.dump();
+    for (const Json& preflight : granted["preflights"]) {
+        EXPECT_EQ(preflight.value("status", 0), 200) << preflight.dump();
+        expectCorsHeaders(preflight["responseHeaders"]);
+        // Where this Chromium still asks the older way, the approved page is told yes.
+        if (preflight["requestHeaders"].contains("Access-Control-Request-Private-Network")) {
+            EXPECT_EQ(preflight["responseHeaders"].value("access-control-allow-private-network", ""), "true");
+        }
+    }
+}
+
 TEST_F(BrowserTest, TheClientPrintsOnceAndAwaitsTheOutcome)
 {
     const Json r = runBrowser({QStringLiteral("--client=") + QStringLiteral(KORVEL_CLIENT_MODULE)});

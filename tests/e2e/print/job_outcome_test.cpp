@@ -73,7 +73,18 @@ protected:
         return qs(bodyOf(reply).value("job_id", std::string()));
     }
 
-    Json awaitJob(const QString& id) { return bodyOf(request(port, "GET", "/jobs/" + id.toUtf8() + "?wait=30")); }
+    // Waits in turns shorter than the test client's own reply time-out.
+    Json awaitJob(const QString& id)
+    {
+        Json job;
+        for (int turn = 0; turn < 10; ++turn) {
+            job = bodyOf(request(port, "GET", "/jobs/" + id.toUtf8() + "?wait=4"));
+            if (!job.is_object() || job.value("status", "") == "done" || job.value("status", "") == "failed") {
+                break;
+            }
+        }
+        return job;
+    }
 
     QString jobsFile() const { return bg.settingsFolder() + QStringLiteral("/korvel-print-jobs.jsonl"); }
 
@@ -130,10 +141,12 @@ TEST_F(JobOutcomeTest, AStoppedQueueFailsTheJobAndHealthSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(startService(QStringLiteral("disabled")));
     const Json job = awaitJob(print(1001));
+    ASSERT_TRUE(job.is_object()) << qPrintable(bg.diagnostics());
     EXPECT_EQ(job["status"], "failed") << job.dump();
     EXPECT_TRUE(job["error"].is_string() && !job["error"].get<std::string>().empty()) << job.dump();
 
     const Json health = bodyOf(request(port, "GET", "/health"));
+    ASSERT_TRUE(health.is_object()) << qPrintable(bg.diagnostics());
     const Json& printer = health["printer"];
     EXPECT_EQ(printer["name"], "disabled") << health.dump();
     EXPECT_EQ(printer["state"], "stopped") << health.dump();

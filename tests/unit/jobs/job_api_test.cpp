@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace korvel {
 namespace {
 
@@ -86,6 +89,7 @@ protected:
         deps.listInterfaces = [] { return QList<QList<QHostAddress>>(); };
         deps.jobsFile = dir.filePath(QStringLiteral("jobs.jsonl"));
         deps.stopGrace = stopGrace;
+        deps.queryPrinterStatus = queryPrinterStatus;
         manager = std::make_unique<ServiceManager>(*settings, std::move(deps));
         run(manager->initialize());
         ASSERT_TRUE(manager->isRunning());
@@ -110,6 +114,7 @@ protected:
     quint16 port = 0;
     std::chrono::milliseconds printTime{1};
     std::chrono::milliseconds stopGrace{10000};
+    PrinterStatusCache::Query queryPrinterStatus;
     int printsStarted = 0;
     int printsEnded = 0;
 };
@@ -300,6 +305,36 @@ TEST_F(JobApiTest, AReceiptThatOutlastsTheGraceIsReportedInterrupted)
     // The printer's late answer changes nothing.
     ASSERT_TRUE(QTest::qWaitFor([this] { return printsEnded == 1; }, 10000));
     EXPECT_EQ(job->error, JobStore::interruptedMessage());
+}
+
+TEST_F(JobApiTest, HealthNeverWaitsLongOnTheSpoolerAndKeepsItsAnswerASecond)
+{
+    std::atomic<int> asked{0};
+    queryPrinterStatus = [&asked](QString address) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return PrinterCondition{address == u"Q" ? QStringLiteral("stopped") : QStringLiteral("ready"),
+                                {QStringLiteral("media-empty-error"), QStringLiteral("paused")}};
+    };
+    ASSERT_NO_FATAL_FAILURE(startManager());
+    QElapsedTimer clock;
+    clock.start();
+    const Json first = bodyOf(request(port, "GET", "/health"));
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(first["printer"], Json::parse(R"({"name":"Till","state":"unknown","reasons":[]})"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QElapsedTimer one;
+            one.start();
+            const Json h = bodyOf(request(port, "GET", "/health"));
+            EXPECT_LT(one.elapsed(), 500);
+            return h["printer"]["state"] == "stopped";
+        },
+        5000));
+    const Json known = bodyOf(request(port, "GET", "/health"));
+    EXPECT_EQ(known["printer"],
+              Json::parse(R"({"name":"Till","state":"stopped","reasons":["media-empty-error","paused"]})"));
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(JobApiTest, APageOfAnotherSiteMayActOnlyOnceThePersonAllowsIt)
