@@ -79,7 +79,7 @@ protected:
             return std::make_unique<StubSource>();
         };
         // Record 13 fails at the printer; every print takes printTime.
-        deps.printInvoice = [this](QString, InvoiceData invoice, int) -> QCoro::Task<PrintResult> {
+        deps.printInvoice = [this](PrinterConfig, InvoiceData invoice) -> QCoro::Task<PrintResult> {
             ++printsStarted;
             co_await QCoro::sleepFor(printTime);
             ++printsEnded;
