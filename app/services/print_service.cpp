@@ -5,8 +5,9 @@
 #include "app/base/log.h"
 #include "app/services/origin_policy.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -132,7 +133,11 @@ QCoro::Task<void> PrintService::shutDown()
     }
     const auto deadline = std::chrono::steady_clock::now() + deps_.stopGrace;
     while (!unfinished().empty() && std::chrono::steady_clock::now() < deadline) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        // A signal await rather than QCoro::sleepFor: the Windows build uses QCoro's headers only.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(std::chrono::milliseconds(20));
+        co_await qCoro(&pause, &QTimer::timeout);
         if (!self) {
             co_return;
         }
