@@ -3,6 +3,7 @@
 
 #include <QCoroSignal>
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <optional>
@@ -87,8 +88,14 @@ QCoro::Task<Json> PrinterStatusCache::status(QString printerName, QString shownN
         }));
     }
     if (state->asking) {
-        const auto answered = co_await qCoro(&state->watcher, &QFutureWatcherBase::finished, state->maxWait);
-        (void)answered;
+        // The wait is a timer of this frame's own, which the answer merely fires early: the
+        // connection dies with the timer, so an answer arriving after the frame has gone
+        // (its request closed) touches nothing.
+        QTimer wait;
+        wait.setSingleShot(true);
+        QObject::connect(&state->watcher, &QFutureWatcherBase::finished, &wait, [&wait] { wait.start(0); });
+        wait.start(state->maxWait);
+        co_await qCoro(&wait, &QTimer::timeout);
     }
     co_return state->toJson(printerName, shownName);
 }
