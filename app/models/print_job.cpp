@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/print_job.h"
 
+#include "app/models/cashier_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -152,7 +154,19 @@ Json PrintJob::toApiMap() const
     Json job = toEventMap();
     job["updatedAt"] = ss(isoLocalTimestamp(updatedAt.isValid() ? updatedAt : requestedAt));
     job["number"] = number ? Json(ss(*number)) : Json(nullptr);
+    job["message"] = error ? Json(ss(jobFailureText(*error, printerName).line())) : Json(nullptr);
     return job;
+}
+
+QString PrintJob::receiptNumber() const
+{
+    if (number && !number->isEmpty()) {
+        return *number;
+    }
+    // A job refused before it ran keeps record 0 (as the events give it); the request says
+    // which record was meant.
+    const QString asked = recordId == 0 && !requestedId.isEmpty() ? requestedId : QString::number(recordId);
+    return QStringLiteral("#") + asked;
 }
 
 Json PrintJob::toStoredJson() const
@@ -163,6 +177,8 @@ Json PrintJob::toStoredJson() const
     stored["updatedAtMs"] = (updatedAt.isValid() ? updatedAt : requestedAt).toMSecsSinceEpoch();
     stored["requestedId"] = ss(requestedId);
     stored["idempotencyKey"] = idempotencyKey ? Json(ss(*idempotencyKey)) : Json(nullptr);
+    stored["printerRole"] = ss(printerRole);
+    stored["printerName"] = ss(printerName);
     return stored;
 }
 
@@ -195,6 +211,8 @@ std::optional<PrintJob> PrintJob::fromStoredJson(const Json& stored)
     job.number = optionalText(stored, "number");
     job.idempotencyKey = optionalText(stored, "idempotencyKey");
     job.requestedId = optionalText(stored, "requestedId").value_or(QString());
+    job.printerRole = optionalText(stored, "printerRole").value_or(QString());
+    job.printerName = optionalText(stored, "printerName").value_or(QString());
     return job;
 }
 

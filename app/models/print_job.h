@@ -40,6 +40,8 @@ struct PrintJob {
     QString requestedId;
     // The request's "printer": the role of the printer to print on; empty for the default one.
     QString printerRole;
+    // The printer it went to, as the window names it; empty until the job reaches one.
+    QString printerName;
     // Not stored: the job holds the printer's turn, so its receipt may be coming out now.
     bool atPrinter = false;
 
@@ -47,8 +49,13 @@ struct PrintJob {
 
     // "id", "type", "recordId", "status", "customerName", "total", "error", "requestedAt".
     Json toEventMap() const;
-    // The event form, then "updatedAt" and "number": what the local API shows of a job.
+    // The event form, then "updatedAt", "number" and, for a failure, "message": the cause and
+    // what to do in the words of the person at the till ("error" keeps the technical text).
+    // What the local API shows of a job.
     Json toApiMap() const;
+    // How the person at the till knows the receipt: the record's own number once fetched,
+    // else "#" and the number the page asked for.
+    QString receiptNumber() const;
     // The API form with what a restart needs besides; read back by fromStoredJson, which
     // gives none for a record it cannot use.
     Json toStoredJson() const;

@@ -308,9 +308,8 @@ void DesktopShell::updateTrayState_()
         text = QStringLiteral("Korvel Print — printer problem: ") + printerProblem;
     } else if (lastEnded && lastEnded->status == PrintJobStatus::failed) {
         state = TrayState::printerProblem;
-        const auto& printer = app_->settings().printer();
         text = QStringLiteral("Korvel Print — last receipt failed: ") +
-               jobFailureText(lastEnded->error.value_or(QString()), printer ? printer->name : QString()).cause;
+               jobFailureText(lastEnded->error.value_or(QString()), lastEnded->printerName).cause;
     } else {
         text = QStringLiteral("Korvel Print — running on port ") + QString::number(manager.port());
     }
@@ -366,8 +365,7 @@ void DesktopShell::onJobUpdated_(const PrintJobPtr& job)
         return;
     }
     notifiedJobId_ = job->id;
-    const auto& printer = app_->settings().printer();
-    const CashierText text = jobFailureText(job->error.value_or(QString()), printer ? printer->name : QString());
+    const CashierText text = jobFailureText(job->error.value_or(QString()), job->printerName);
     const QString title = QStringLiteral("Not printed: ") + JobRow::receiptText(*job);
     logLine(QStringLiteral("[Tray] Notified: ") + title + QStringLiteral(" — ") + text.line());
     if (options_.notify) {

@@ -282,8 +282,7 @@ void HomeScreen::rebuild_()
     }
     status_->refresh();
     printer_->refresh();
-    const auto& printer = ctx_.settings.printer();
-    history_->setJobs(ctx_.manager.recentJobs(), printer ? printer->name : QString());
+    history_->setJobs(ctx_.manager.recentJobs());
     count_->setCount(ctx_.manager.printCount());
     const PrintJobPtr& job = ctx_.manager.lastJob();
     const bool finished = job && (job->status == PrintJobStatus::done || job->status == PrintJobStatus::failed);

@@ -42,7 +42,7 @@ JobHistoryCard::JobHistoryCard(QWidget* parent)
     column->addLayout(list_);
 }
 
-void JobHistoryCard::setJobs(const std::vector<PrintJobPtr>& jobs, const QString& printerName)
+void JobHistoryCard::setJobs(const std::vector<PrintJobPtr>& jobs)
 {
     QSet<QString> listed;
     // Taken out and put back in the new order; rows of jobs no longer listed go.
@@ -60,7 +60,7 @@ void JobHistoryCard::setJobs(const std::vector<PrintJobPtr>& jobs, const QString
             connect(row, &JobRow::reprintRequested, this, &JobHistoryCard::reprintRequested);
             rows_.insert(job->id, row);
         }
-        row->setJob(job, printerName);
+        row->setJob(job);
         list_->addWidget(row);
     }
     for (auto it = rows_.begin(); it != rows_.end();) {

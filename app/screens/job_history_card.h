@@ -23,8 +23,8 @@ class JobHistoryCard : public QWidget {
 public:
     explicit JobHistoryCard(QWidget* parent = nullptr);
 
-    // Newest first. `printerName`: the printer the jobs went to, as the window names it.
-    void setJobs(const std::vector<PrintJobPtr>& jobs, const QString& printerName);
+    // Newest first.
+    void setJobs(const std::vector<PrintJobPtr>& jobs);
 
     // The row of a job shown now, or null.
     JobRow* rowFor(const QString& jobId) const;

@@ -68,7 +68,7 @@ JobRow::JobRow(QWidget* parent)
     });
 }
 
-void JobRow::setJob(const PrintJobPtr& job, const QString& printerName)
+void JobRow::setJob(const PrintJobPtr& job)
 {
     job_ = job;
     if (!job) {
@@ -86,11 +86,11 @@ void JobRow::setJob(const PrintJobPtr& job, const QString& printerName)
     const bool failed = job->error.has_value();
     failure_->setVisible(failed);
     if (failed) {
-        failure_->setFailure(jobFailureText(*job->error, printerName), *job->error);
+        failure_->setFailure(jobFailureText(*job->error, job->printerName), *job->error);
     }
     QString when = timeText(job->requestedAt);
-    if (!printerName.isEmpty()) {
-        when += QStringLiteral(" \u00B7 ") + printerName;
+    if (const QString printer = printerText(*job); !printer.isEmpty()) {
+        when += QStringLiteral(" \u00B7 ") + printer;
     }
     time_->setText(when);
 }
@@ -104,7 +104,18 @@ void JobRow::setHighlighted(bool highlighted)
 
 QString JobRow::receiptText(const PrintJob& job)
 {
-    return job.type.toUpper() + QStringLiteral(" #") + QString::number(job.recordId);
+    return job.type.toUpper() + QLatin1Char(' ') + job.receiptNumber();
+}
+
+QString JobRow::printerText(const PrintJob& job)
+{
+    if (job.printerName.isEmpty()) {
+        return job.printerRole;
+    }
+    if (job.printerRole.isEmpty()) {
+        return job.printerName;
+    }
+    return job.printerName + QStringLiteral(" (") + job.printerRole + QLatin1Char(')');
 }
 
 QString JobRow::timeText(const QDateTime& time)

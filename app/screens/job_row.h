@@ -21,8 +21,7 @@ class JobRow : public QWidget {
 public:
     explicit JobRow(QWidget* parent = nullptr);
 
-    // `printerName` is where the job went, as the window names the printer; empty when unknown.
-    void setJob(const PrintJobPtr& job, const QString& printerName);
+    void setJob(const PrintJobPtr& job);
     const PrintJobPtr& job() const { return job_; }
 
     // Marks the row the person came to look at (from a notification).
@@ -31,6 +30,9 @@ public:
     // The receipt as the shop knows it: its own number when the backend gave one, else the
     // record's: "INVOICE KV-2026-0042", "ORDER #7".
     static QString receiptText(const PrintJob& job);
+    // Where the job went: "Bar_Printer", "Bar_Printer (kitchen)", or the role alone when it
+    // never reached a printer; empty when neither is known.
+    static QString printerText(const PrintJob& job);
     // day/month/year hour:minute, two digits each but the year, 24-hour clock.
     static QString timeText(const QDateTime& time);
     // The total with exactly two decimals.

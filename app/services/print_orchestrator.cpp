@@ -81,6 +81,7 @@ QCoro::Task<PrintJobPtr> PrintOrchestrator::run(PrintJobPtr job)
         job->number = invoice.number;
 
         const PrinterConfig printer = getPrinter(role);
+        job->printerName = printer.name;
         logLine(QStringLiteral("[Orchestrator] Printing to \"") + printer.name + QStringLiteral("\" (") +
                 QString::number(paperWidthMm(printer.paperWidth)) + QStringLiteral("mm)\u2026"));
 

@@ -203,6 +203,15 @@ QCoro::Task<void> PrintService::process(Json request)
     }
 }
 
+QCoro::Task<PrintJobPtr> PrintService::submit(Json request)
+{
+    LocalHttpServer::PrintAdmission admission = admitPrint_(std::move(request), std::nullopt);
+    if (admission.run) {
+        co_await admission.run();
+    }
+    co_return admission.job;
+}
+
 bool PrintService::isOriginApproved_(const QString& origin) const
 {
     return OriginPolicy::isApproved(origin, settings_.apiUrl(), settings_.allowedOrigins());

@@ -86,6 +86,9 @@ public:
     void rebuildOrchestrator();
     // Runs a request through the current pipeline, without the printer check of /print.
     QCoro::Task<void> process(Json request);
+    // Runs a request as /print does (no printer, no running pipeline: a failed job saying so),
+    // for the window's own prints; completes when the job has ended.
+    QCoro::Task<PrintJobPtr> submit(Json request);
 
     LocalHttpServer* server() const { return server_.get(); }
     // The jobs of this service and of earlier runs, newest first.

@@ -145,19 +145,18 @@ QCoro::Task<void> ServiceManager::reprint(PrintJobPtr job)
 {
     Json request = Json::object();
     request["type"] = ss(job->type);
-    request["id"] = job->recordId;
-    if (!settings_.printer()) {
-        PrintJobPtr failed = PrintJob::fromRequest(request);
-        failed->recordId = 0;
-        failed->status = PrintJobStatus::failed;
-        failed->error = QStringLiteral("No printer configured. Go to Printer Settings.");
-        service_->jobs().record(failed);
-        recordNoPrinterJob_(failed);
-        co_return;
+    // A job refused before it ran shows record 0; the request it came from names the record.
+    if (job->recordId == 0 && !job->requestedId.isEmpty()) {
+        request["id"] = ss(job->requestedId);
+    } else {
+        request["id"] = job->recordId;
     }
-    logLine(QStringLiteral("[ServiceManager] Reprint of ") + job->type + QStringLiteral(" #") +
-            QString::number(job->recordId));
-    co_await service_->process(std::move(request));
+    if (!job->printerRole.isEmpty()) {
+        request["printer"] = ss(job->printerRole);
+    }
+    logLine(QStringLiteral("[ServiceManager] Reprint of ") + job->type + QStringLiteral(" ") + job->receiptNumber());
+    const PrintJobPtr again = co_await service_->submit(std::move(request));
+    (void)again;
 }
 
 void ServiceManager::onJobUpdate_(const PrintJobPtr& job)

@@ -79,8 +79,11 @@ protected:
             return std::make_unique<StubSource>();
         };
         // Record 13 fails at the printer; every print takes printTime.
-        deps.printInvoice = [this](PrinterConfig, InvoiceData invoice) -> QCoro::Task<PrintResult> {
+        deps.printInvoice = [this](PrinterConfig printer, InvoiceData invoice) -> QCoro::Task<PrintResult> {
             ++printsStarted;
+            if (printedOnPrinter != nullptr) {
+                printedOnPrinter->push_back(printer.address);
+            }
             co_await QCoro::sleepFor(printTime);
             ++printsEnded;
             co_return invoice.number == u"INV-13" ? PrintResult::failure(QStringLiteral("Out of paper"))
@@ -117,6 +120,8 @@ protected:
     PrinterStatusCache::Query queryPrinterStatus;
     int printsStarted = 0;
     int printsEnded = 0;
+    // The address of each printer a print went to, when set.
+    std::vector<QString>* printedOnPrinter = nullptr;
 };
 
 TEST_F(JobApiTest, ThePageAwaitsItsJobsOutcomeByTheIdInTheReply)
@@ -137,18 +142,21 @@ TEST_F(JobApiTest, ThePageAwaitsItsJobsOutcomeByTheIdInTheReply)
     EXPECT_EQ(done["number"], "INV-7");
     EXPECT_EQ(done["customerName"], "Walk-in");
     EXPECT_TRUE(done["updatedAt"].is_string());
-    // The event members first, in their order, then the two the API adds.
+    EXPECT_TRUE(done["message"].is_null());
+    // The event members first, in their order, then those the API adds.
     std::vector<std::string> members;
     for (const auto& [key, value] : done.items()) {
         members.push_back(key);
     }
     EXPECT_EQ(members, (std::vector<std::string>{"id", "type", "recordId", "status", "customerName", "total", "error",
-                                                 "requestedAt", "updatedAt", "number"}));
+                                                 "requestedAt", "updatedAt", "number", "message"}));
 
     const QString failedId = print(13);
     const Json failed = waitFor(failedId, 10);
     EXPECT_EQ(failed["status"], "failed");
     EXPECT_EQ(failed["error"], "Out of paper");
+    // Beside the technical text, the words for the person at the till.
+    EXPECT_EQ(failed["message"], "The printer “Till” is out of paper — load a new roll, then Reprint");
 
     const Json list = bodyOf(request(port, "GET", "/jobs?limit=1"));
     ASSERT_EQ(list["jobs"].size(), 1u);
@@ -255,6 +263,49 @@ TEST_F(JobApiTest, JobsAndKeysOutliveARestart)
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->status, 200);
     EXPECT_EQ(printsStarted, 1);
+}
+
+TEST_F(JobApiTest, TheWindowsHistoryOutlivesARestartAndAReprintGoesWhereTheJobWent)
+{
+    PrinterConfig kitchen{QStringLiteral("Kitchen_Printer"), QStringLiteral("K"), PrinterType::windowsPrinter,
+                          PaperWidth::mm58};
+    kitchen.role = QStringLiteral("kitchen");
+    run(settings->setRolePrinter(kitchen));
+    std::vector<QString> printedOn;
+    printedOnPrinter = &printedOn;
+    ASSERT_NO_FATAL_FAILURE(startManager());
+    const auto reply = request(port, "POST", "/print", R"({"type":"order","id":"21","printer":"kitchen"})");
+    const QString kitchenId = qs(bodyOf(reply).value("job_id", std::string()));
+    ASSERT_EQ(waitFor(kitchenId, 10)["status"], "done");
+    const QString failedId = print(13);
+    ASSERT_EQ(waitFor(failedId, 10)["status"], "failed");
+    run(manager->shutDown());
+    manager.reset();
+
+    ASSERT_NO_FATAL_FAILURE(startManager());
+    const std::vector<PrintJobPtr> history = manager->recentJobs();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]->id, failedId);
+    EXPECT_EQ(history[0]->receiptNumber(), QStringLiteral("INV-13"));
+    EXPECT_EQ(history[0]->printerName, QStringLiteral("Till"));
+    EXPECT_EQ(history[1]->receiptNumber(), QStringLiteral("INV-21"));
+    EXPECT_EQ(history[1]->printerName, QStringLiteral("Kitchen_Printer"));
+
+    run(manager->reprint(history[1]));
+    const PrintJobPtr again = manager->recentJobs().front();
+    EXPECT_NE(again->id, kitchenId);
+    EXPECT_EQ(again->type, QStringLiteral("order"));
+    EXPECT_EQ(again->recordId, 21);
+    EXPECT_EQ(again->status, PrintJobStatus::done);
+    EXPECT_EQ(printedOn, (std::vector<QString>{QStringLiteral("K"), QStringLiteral("Q"), QStringLiteral("K")}));
+
+    // Its printer gone, a reprint fails saying so rather than printing elsewhere.
+    run(settings->removeRolePrinter(QStringLiteral("kitchen")));
+    run(manager->reprint(again));
+    const PrintJobPtr refused = manager->recentJobs().front();
+    EXPECT_EQ(refused->status, PrintJobStatus::failed);
+    EXPECT_EQ(refused->error, QStringLiteral("Exception: No printer for role kitchen"));
+    EXPECT_EQ(printedOn.size(), 3u);
 }
 
 TEST_F(JobApiTest, AStopLetsTheReceiptAtThePrinterFinishAndEndsEveryOtherJob)

@@ -94,6 +94,8 @@ TEST_F(JobStoreTest, JobsSurviveARestartAndUnfinishedOnesAreInterrupted)
         printed->total = 70.5;
         printed->number = QStringLiteral("INV-7");
         printed->idempotencyKey = QStringLiteral("k-7");
+        printed->printerRole = QStringLiteral("kitchen");
+        printed->printerName = QStringLiteral("Kitchen_Printer");
         store.record(printed);
         running->status = PrintJobStatus::printing;
         store.record(running);
@@ -109,6 +111,9 @@ TEST_F(JobStoreTest, JobsSurviveARestartAndUnfinishedOnesAreInterrupted)
     EXPECT_EQ(first->error, JobStore::interruptedMessage());
     const PrintJobPtr second = again.jobs().back();
     EXPECT_EQ(second->toApiMap(), printed->toApiMap());
+    // Where it went, for the history and for a reprint to the same printer.
+    EXPECT_EQ(second->printerRole, QStringLiteral("kitchen"));
+    EXPECT_EQ(second->printerName, QStringLiteral("Kitchen_Printer"));
     EXPECT_EQ(again.findByIdempotencyKey(QStringLiteral("k-7")), second);
     // The file now says what was loaded, one line a job.
     EXPECT_EQ(fileBytes().count('\n'), 2);

@@ -218,7 +218,7 @@ TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
     ASSERT_TRUE(waitUntil([&] { return app->manager().lastJob() != nullptr; }));
     ASSERT_EQ(home().historyCard()->rows().size(), 1);
     JobRow* row = home().historyCard()->rows().first();
-    EXPECT_EQ(labelText(row, "jobRecord"), QStringLiteral("ORDER #0"));
+    EXPECT_EQ(labelText(row, "jobRecord"), QStringLiteral("ORDER #1024"));
     EXPECT_EQ(labelText(row, "failureLine"),
               QStringLiteral("No receipt printer is chosen — choose one in Printer Settings, then Reprint"));
     row->failureView()->detailsButton()->click();
@@ -226,6 +226,33 @@ TEST_F(HomeScreenTest, APrintWithoutPrinterShowsTheFailedJobCard)
     EXPECT_EQ(labelText(row, "statusBadge"), QStringLiteral("Failed"));
     EXPECT_EQ(labelText(home().printCountCard(), "printCount"), QStringLiteral("0"));
     screenshot(app.get(), QStringLiteral("home_failed_job"));
+}
+
+TEST_F(HomeScreenTest, TheHistoryIsThereAfterARestartAndReprintAsksForTheSameRecord)
+{
+    Setup setup;
+    setup.token = QStringLiteral("tok");
+    makeApp(setup);
+    showAndWaitReady();
+    const auto reply = test::request(port, "POST", "/print", R"({"type":"order","id":1024})");
+    ASSERT_TRUE(reply && reply->status == 202);
+    ASSERT_TRUE(waitUntil([&] { return home().historyCard()->rows().size() == 1; }));
+    run(app->manager().shutDown());
+    app.reset();
+
+    makeApp(setup);
+    showAndWaitReady();
+    ASSERT_EQ(home().historyCard()->rows().size(), 1);
+    JobRow* kept = home().historyCard()->rows().first();
+    EXPECT_EQ(labelText(kept, "jobRecord"), QStringLiteral("ORDER #1024"));
+    EXPECT_EQ(labelText(kept, "statusBadge"), QStringLiteral("Failed"));
+    ASSERT_TRUE(kept->reprintButton()->isVisibleTo(kept));
+    kept->reprintButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return home().historyCard()->rows().size() == 2; }));
+    const PrintJobPtr again = home().historyCard()->rows().first()->job();
+    EXPECT_NE(again->id, kept->job()->id);
+    EXPECT_EQ(again->type, QStringLiteral("order"));
+    EXPECT_EQ(again->receiptNumber(), QStringLiteral("#1024"));
 }
 
 TEST_F(HomeScreenTest, OpenSettingsRequestsShowTheWindowAndOneBroughtForwardPrinterSettings)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/models/cashier_text.h"
 #include "app/screens/failure_view.h"
 #include "app/screens/job_history_card.h"
 #include "app/screens/job_row.h"
@@ -79,9 +80,19 @@ TEST(JobHistoryCard, ShowsEachPartOnlyWhenTheJobHasIt)
     auto full = job(PrintJobStatus::done);
     full->customerName = QStringLiteral("Asha Verma");
     full->total = 12.5;
+    full->number = QStringLiteral("KV-2026-0042");
+    full->printerName = QStringLiteral("Kitchen_Printer");
+    full->printerRole = QStringLiteral("kitchen");
     auto failed = job(PrintJobStatus::failed);
     failed->type = QStringLiteral("order");
     failed->error = QStringLiteral("Exception: Printer offline");
+    failed->printerName = QStringLiteral("Till");
+    // Refused before it ran: the events give record 0, the row the record asked for.
+    auto refused = job(PrintJobStatus::failed);
+    refused->recordId = 0;
+    refused->requestedId = QStringLiteral("77");
+    refused->printerRole = QStringLiteral("bar");
+    refused->error = QStringLiteral("No printer for role bar");
     auto fetching = job(PrintJobStatus::fetching);
     fetching->total = 1234.0;
     const QList<Case> cases{
@@ -105,10 +116,10 @@ TEST(JobHistoryCard, ShowsEachPartOnlyWhenTheJobHasIt)
         {"done_full",
          full,
          {{QStringLiteral("statusBadge"), QStringLiteral("Printed")},
-          {QStringLiteral("jobRecord"), QStringLiteral("INVOICE #1024")},
+          {QStringLiteral("jobRecord"), QStringLiteral("INVOICE KV-2026-0042")},
           {QStringLiteral("jobCustomer"), QStringLiteral("Asha Verma")},
           {QStringLiteral("jobTotal"), QStringLiteral("Total: 12.50")},
-          {QStringLiteral("jobTime"), time}}},
+          {QStringLiteral("jobTime"), time + QStringLiteral(" · Kitchen_Printer (kitchen)")}}},
         {"failed_error",
          failed,
          {{QStringLiteral("statusBadge"), QStringLiteral("Failed")},
@@ -116,12 +127,17 @@ TEST(JobHistoryCard, ShowsEachPartOnlyWhenTheJobHasIt)
           {QStringLiteral("failureLine"),
            QStringLiteral("The printer “Till” is offline — check its power and cable, then Reprint")},
           {QStringLiteral("jobTime"), time + QStringLiteral(" · Till")}}},
+        {"refused_for_role",
+         refused,
+         {{QStringLiteral("statusBadge"), QStringLiteral("Failed")},
+          {QStringLiteral("jobRecord"), QStringLiteral("INVOICE #77")},
+          {QStringLiteral("failureLine"), jobFailureText(*refused->error, QString()).line()},
+          {QStringLiteral("jobTime"), time + QStringLiteral(" · bar")}}},
     };
     for (const Case& c : cases) {
         JobHistoryCard card;
         card.resize(520, 10);
-        card.setJobs(c.job ? std::vector<PrintJobPtr>{c.job} : std::vector<PrintJobPtr>{},
-                     c.job && c.job->error ? QStringLiteral("Till") : QString());
+        card.setJobs(c.job ? std::vector<PrintJobPtr>{c.job} : std::vector<PrintJobPtr>{});
         card.adjustSize();
         card.resize(520, card.sizeHint().height());
         EXPECT_EQ(shownLines(card), c.lines) << c.name;
@@ -148,8 +164,9 @@ TEST(JobRow, TheCauseIsShownTheTechnicalTextOneClickAway)
     auto j = std::make_shared<PrintJob>();
     j->status = PrintJobStatus::failed;
     j->error = QStringLiteral("GDI_FAILED: OpenPrinter failed (err=1286): Printer \"Bar_Printer\" is disabled");
+    j->printerName = QStringLiteral("Bar_Printer");
     JobRow row;
-    row.setJob(j, QStringLiteral("Bar_Printer"));
+    row.setJob(j);
     row.resize(520, row.sizeHint().height());
     auto* line = row.findChild<QLabel*>(QStringLiteral("failureLine"));
     ASSERT_NE(line, nullptr);
@@ -179,7 +196,7 @@ TEST(JobHistoryCard, NewestFirstRowsKeptAndUpdatedInPlace)
     const PrintJobPtr older = job("1", 101, PrintJobStatus::done);
     const PrintJobPtr newer = job("2", 102, PrintJobStatus::printing);
     JobHistoryCard card;
-    card.setJobs({newer, older}, QString());
+    card.setJobs({newer, older});
     ASSERT_EQ(card.rows().size(), 2);
     EXPECT_EQ(card.rows().at(0)->receiptLabel()->text(), QStringLiteral("INVOICE #102"));
     EXPECT_EQ(card.rows().at(1)->receiptLabel()->text(), QStringLiteral("INVOICE #101"));
@@ -191,7 +208,7 @@ TEST(JobHistoryCard, NewestFirstRowsKeptAndUpdatedInPlace)
     newer->status = PrintJobStatus::failed;
     newer->error = QStringLiteral("x");
     const PrintJobPtr newest = job("3", 103, PrintJobStatus::queued);
-    card.setJobs({newest, newer}, QString());
+    card.setJobs({newest, newer});
     ASSERT_EQ(card.rows().size(), 2);
     EXPECT_EQ(card.rows().at(0)->job(), newest);
     EXPECT_EQ(card.rowFor(QStringLiteral("2")), kept);

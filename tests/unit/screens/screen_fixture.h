@@ -183,6 +183,8 @@ protected:
         const auto interfaces = setup.interfaces;
         deps.service.listInterfaces = [interfaces] { return interfaces; };
         deps.service.makeApiClient = [](QString, QString) -> std::unique_ptr<InvoiceSource> { return nullptr; };
+        // Kept in the test's folder, so a second root on the same folder is a restart.
+        deps.service.jobsFile = dir.filePath(QStringLiteral("korvel-print-jobs.jsonl"));
         deps.printers.getDevices = [this]() { return getDevices(); };
         deps.printers.printTest = [this](PrinterConfig printer, QString display) {
             testPrinters.append(printer);
