@@ -309,6 +309,14 @@ TEST_P(DesktopPictures, TheTillAsTheShopSeesIt)
         },
         60000))
         << output.constData();
+    // The next morning: the program starts again and the history is still there.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    output.clear();
+    program.start(QStringLiteral(KORVEL_PRINT_EXE), QStringList());
+    ASSERT_TRUE(waitForLine("[HomeScreen] Ready")) << output.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(mainWindow()); }, 10000));
+    QTest::qWait(1000);
     auto window = mainWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(picture(QStringLiteral("home"), window->second));
