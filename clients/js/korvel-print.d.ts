@@ -16,6 +16,8 @@ export interface Job {
   updatedAt: string;
   /** The record's own number (the receipt's invoice number) once fetched. */
   number: string | null;
+  /** For a failure: the cause and what to do, in the cashier's words ("error" stays technical). */
+  message: string | null;
 }
 
 export interface PrinterState {
