@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/job_store.h"
 
+#include "app/base/json_read.h"
 #include "app/base/log.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,14 @@ void JobStore::load()
         if (line.isEmpty()) {
             continue;
         }
-        const Json stored = Json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        // A file on disk is outside input like any other: it may have been damaged or edited.
+        Json stored;
+        try {
+            stored = parseJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        } catch (const Json::exception&) {
+            ++unreadable;
+            continue;
+        }
         std::optional<PrintJob> job = PrintJob::fromStoredJson(stored);
         if (!job) {
             ++unreadable;

@@ -137,6 +137,7 @@ TEST_F(JobStoreTest, UnreadableLinesAreLeftOutAndTheRestKept)
         {"torn last line", R"({"id":"99","type":"invoice","recordId":3,"stat)"},
         {"not json", "\x01\x02garbage\n"},
         {"json without a job", "[1,2,3]\n{\"id\":\"5\"}\n"},
+        {"nested too deep", QByteArray(100000, '[') + QByteArray(100000, ']') + "\n"},
     };
     for (const auto& d : damage) {
         SCOPED_TRACE(d.name);
