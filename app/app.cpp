@@ -50,7 +50,7 @@ VelmoraApp::VelmoraApp(std::unique_ptr<SettingsService> settings, Dependencies d
     navigator_->setHome(home_);
     // The usual back navigation of a desktop program.
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(back, &QShortcut::activated, navigator_, &Navigator::pop);
+    connect(back, &QShortcut::activated, navigator_, &Navigator::back);
     connect(navigator_, &Navigator::routeChanged, messages_, [this] { messages_->raise(); });
 }
 

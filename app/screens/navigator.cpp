@@ -59,6 +59,16 @@ void Navigator::pop()
     }
 }
 
+void Navigator::back()
+{
+    QWidget* screen = entries_.isEmpty() ? nullptr : entries_.last().screen.data();
+    if (screen != nullptr && screen->metaObject()->indexOfSlot("requestClose()") >= 0) {
+        QMetaObject::invokeMethod(screen, "requestClose");
+        return;
+    }
+    pop();
+}
+
 void Navigator::close(QWidget* screen)
 {
     for (qsizetype i = entries_.size() - 1; i >= 0; --i) {

@@ -30,6 +30,9 @@ public:
     QWidget* raiseRoute(const QString& name);
     // Closes the top screen; the home screen never closes.
     void pop();
+    // Goes back as the top screen's own Back button does: a screen with a requestClose() slot
+    // decides (it may ask before dropping unsaved work); any other closes.
+    void back();
     // Closes this screen if it is open.
     void close(QWidget* screen);
 

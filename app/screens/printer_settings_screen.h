@@ -72,7 +72,8 @@ public:
     // The printer as set on screen differs from the one stored.
     bool hasUnsavedChanges() const;
 
-    // Back: closes the screen, or first asks what becomes of unsaved changes.
+public Q_SLOTS:
+    // Back (and Escape): closes the screen, or first asks what becomes of unsaved changes.
     void requestClose();
 
 Q_SIGNALS:

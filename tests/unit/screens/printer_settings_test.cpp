@@ -330,7 +330,14 @@ TEST_F(PrinterSettingsTest, UnsavedChangesAreMarkedAndBackAsksBeforeDroppingThem
         screen->radio58()->click();
 
         QPointer<PrinterSettingsScreen> guarded(screen);
-        screen->requestClose();
+        if (QLatin1String(answer) == QLatin1String("Discard")) {
+            // Escape is Back, guard included.
+            app->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : app.get(), Qt::Key_Escape);
+        } else {
+            screen->requestClose();
+        }
         ASSERT_TRUE(screen->question()->isVisibleTo(screen));
         EXPECT_EQ(app->navigator().topRoute(), QStringLiteral("/printer-settings"));
         if (QLatin1String(answer) == QLatin1String("Keep editing")) {
