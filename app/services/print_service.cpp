@@ -3,11 +3,10 @@
 
 #include "app/base/app_exception.h"
 #include "app/base/log.h"
+#include "app/base/pause.h"
 #include "app/services/origin_policy.h"
 
-#include <QCoroSignal>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -133,11 +132,7 @@ QCoro::Task<void> PrintService::shutDown()
     }
     const auto deadline = std::chrono::steady_clock::now() + deps_.stopGrace;
     while (!unfinished().empty() && std::chrono::steady_clock::now() < deadline) {
-        // A signal await rather than QCoro::sleepFor: the Windows build uses QCoro's headers only.
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(std::chrono::milliseconds(20));
-        co_await qCoro(&pause, &QTimer::timeout);
+        co_await Pause(std::chrono::milliseconds(20));
         if (!self) {
             co_return;
         }

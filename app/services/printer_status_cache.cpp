@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/printer_status_cache.h"
 
-#include <QCoroSignal>
+#include "app/base/pause.h"
+
 #include <QFutureWatcher>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <optional>
@@ -88,14 +88,13 @@ QCoro::Task<Json> PrinterStatusCache::status(QString printerName, QString shownN
         }));
     }
     if (state->asking) {
-        // The wait is a timer of this frame's own, which the answer merely fires early: the
-        // connection dies with the timer, so an answer arriving after the frame has gone
-        // (its request closed) touches nothing.
-        QTimer wait;
-        wait.setSingleShot(true);
-        QObject::connect(&state->watcher, &QFutureWatcherBase::finished, &wait, [&wait] { wait.start(0); });
-        wait.start(state->maxWait);
-        co_await qCoro(&wait, &QTimer::timeout);
+        // The wait is this frame's own, which the answer merely ends early: the connection
+        // goes with it, so an answer arriving after the frame has gone (its request closed)
+        // touches nothing.
+        Pause wait(state->maxWait);
+        QObject context;
+        QObject::connect(&state->watcher, &QFutureWatcherBase::finished, &context, [&wait] { wait.wake(); });
+        co_await wait;
     }
     co_return state->toJson(printerName, shownName);
 }

@@ -105,7 +105,7 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
     const Json healthBody = Json::parse(health.value("body", "{}"));
     EXPECT_EQ(healthBody.value("status", ""), "ok") << healthBody.dump();
     EXPECT_EQ(healthBody.value("printer_configured", false), true) << healthBody.dump();
-    EXPECT_TRUE(healthBody["printer"].is_object()) << healthBody.dump();
+    EXPECT_TRUE(healthBody.value("printer", Json()).is_object()) << healthBody.dump();
     EXPECT_EQ(healthBody.value("platform", ""), "linux") << healthBody.dump();
     expectCorsHeaders(health["headers"]);
 
@@ -113,7 +113,7 @@ TEST_F(BrowserTest, PageOfAnotherOriginCallsHealthPrintAndIsRefusedABackendChang
     EXPECT_EQ(print.value("status", 0), 202) << print.dump();
     const Json printBody = Json::parse(print.value("body", "{}"));
     EXPECT_EQ(printBody.value("message", ""), "Print job queued") << printBody.dump();
-    EXPECT_TRUE(printBody["job_id"].is_string()) << printBody.dump();
+    EXPECT_TRUE(printBody.value("job_id", Json()).is_string()) << printBody.dump();
     expectCorsHeaders(print["headers"]);
 
     const Json& configure = fetches["POST /configure"];
