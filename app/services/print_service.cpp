@@ -14,6 +14,25 @@
 namespace korvel {
 namespace {
 
+// How long a stop waits for the runs of ended jobs to step out.
+constexpr std::chrono::seconds kRunsRestWait{2};
+
+// Counts a job's run while it has not come to rest.
+class RunCounted {
+public:
+    explicit RunCounted(std::shared_ptr<int> runs)
+        : runs_(std::move(runs))
+    {
+        ++*runs_;
+    }
+    RunCounted(const RunCounted&) = delete;
+    RunCounted& operator=(const RunCounted&) = delete;
+    ~RunCounted() { --*runs_; }
+
+private:
+    std::shared_ptr<int> runs_;
+};
+
 AppException stoppedError()
 {
     return AppException(QStringLiteral("The service has stopped"));
@@ -142,6 +161,16 @@ QCoro::Task<void> PrintService::shutDown()
         jobs_.interrupt(job);
         reportJob_(job);
     }
+    // The runs of ended jobs step out at their next step (a fetch returning, a turn given);
+    // a moment for them, so that none is left suspended when the program ends.
+    const auto restDeadline = std::chrono::steady_clock::now() + kRunsRestWait;
+    const std::shared_ptr<int> runs = runsInFlight_;
+    while (*runs > 0 && std::chrono::steady_clock::now() < restDeadline) {
+        co_await Pause(std::chrono::milliseconds(20));
+        if (!self) {
+            co_return;
+        }
+    }
 }
 
 void PrintService::rebuildOrchestrator()
@@ -193,6 +222,7 @@ QCoro::Task<void> PrintService::process(Json request)
     // A job keeps the orchestrator it started with, even when a rebuild replaces the field.
     std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
     if (orchestrator) {
+        const RunCounted counted(runsInFlight_);
         const PrintJobPtr job = co_await orchestrator->process(std::move(request));
         (void)job;
     }
@@ -264,7 +294,8 @@ LocalHttpServer::PrintAdmission PrintService::admitPrint_(Json request, std::opt
     jobs_.record(job);
     // A job keeps the orchestrator it started with, even when a rebuild replaces the field.
     std::shared_ptr<PrintOrchestrator> orchestrator = orchestrator_;
-    auto run = [orchestrator, job]() -> QCoro::Task<void> {
+    auto run = [orchestrator, job, runs = runsInFlight_]() -> QCoro::Task<void> {
+        const RunCounted counted(runs);
         const PrintJobPtr ran = co_await orchestrator->run(job);
         (void)ran;
     };

@@ -109,6 +109,8 @@ private:
     JobStore jobs_;
     PrinterStatusCache printerStatus_;
     std::shared_ptr<AsyncGate> printerTurn_ = std::make_shared<AsyncGate>(1);
+    // Job runs not yet come to rest; shared with them, since they may outlive the service.
+    std::shared_ptr<int> runsInFlight_ = std::make_shared<int>(0);
     std::unique_ptr<LocalHttpServer> server_;
     std::shared_ptr<PrintOrchestrator> orchestrator_;
     bool shutDown_ = false;
