@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/async_gate.h"
 
+#include "tests/support/abandonable.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
@@ -94,18 +95,7 @@ TEST(AsyncGate, AFreeGateLetsInAtOnceAndTellsEachTimeItIsEmptyAgain)
     EXPECT_EQ(idle, 2);
 }
 
-// A coroutine whose frame the test destroys while it waits at the gate, which a QCoro task
-// never does (it finishes first); any other coroutine type may.
-struct Abandonable {
-    struct promise_type {
-        Abandonable get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
-        void unhandled_exception() { std::terminate(); }
-    };
-    std::coroutine_handle<promise_type> handle;
-};
+using test::Abandonable;
 
 Abandonable waitAtGate(AsyncGate& gate, bool& gotIn)
 {

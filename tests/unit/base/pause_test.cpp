@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/base/pause.h"
 
+#include "tests/support/abandonable.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
@@ -56,17 +57,7 @@ TEST(Pause, EndsAtItsLimitOrWhenWoken)
     }
 }
 
-// A coroutine that may be destroyed while it waits, as a request's handler when its caller leaves.
-struct Abandonable {
-    struct promise_type {
-        Abandonable get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
-        void unhandled_exception() { std::terminate(); }
-    };
-    std::coroutine_handle<promise_type> handle;
-};
+using test::Abandonable;
 
 Abandonable pauseThenMark(bool& resumed)
 {
